@@ -1,0 +1,103 @@
+// Byte streams: the base, files, memory, and a file writer that never destroys the old file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class TStream {
+ public:
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+  virtual ~TStream() = default;
+
+  // Return the number of bytes moved; fewer than asked is not an error here.
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+  virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+  virtual std::int64_t Size();
+
+  std::int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(std::int64_t position) { Seek(position, soBeginning); }
+
+  // All or nothing: a short transfer raises "Stream read error" / "Stream write error".
+  void ReadBuffer(void* buffer, std::size_t count);
+  void WriteBuffer(const void* buffer, std::size_t count);
+};
+
+// File open modes.
+constexpr unsigned fmOpenRead = 0x0000, fmOpenWrite = 0x0001, fmOpenReadWrite = 0x0002,
+                   fmShareDenyWrite = 0x0020, fmCreate = 0xFF00;
+
+// A file opened by name. Opening fails with "Cannot open file %s"; creating (fmCreate:
+// a new file, or an existing one truncated) fails with "Cannot create file %s".
+class TFileStream : public TStream {
+ public:
+  TFileStream(const std::string& fileName, unsigned mode);
+  ~TFileStream() override;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+
+  const std::string& FileName() const { return fileName_; }
+  int Handle() const { return fd_; }
+
+ private:
+  std::string fileName_;
+  int fd_ = -1;
+};
+
+class TMemoryStream : public TStream {
+ public:
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+
+  const std::string& Data() const { return data_; }
+  void SetData(std::string data) {
+    data_ = std::move(data);
+    position_ = 0;
+  }
+
+ private:
+  std::string data_;
+  std::int64_t position_ = 0;
+};
+
+// Writes a new content for a file so that a failure leaves the old content intact: the bytes
+// go to a temporary file beside it, which Commit flushes to disk and renames over the file
+// (following a symbolic link, keeping permission bits and, where it can, owner and group).
+// Where a rename cannot keep the file what it was (its folder is not writable, it has several
+// hard links, its owner cannot be kept) the file is rewritten in place. Destroying the stream
+// without Commit removes the temporary file and leaves the old file as it was.
+// Creating fails with "Cannot create file %s"; a failed write or flush with
+// "Stream write error".
+class TSafeFileStream : public TStream {
+ public:
+  explicit TSafeFileStream(const std::string& fileName);
+  ~TSafeFileStream() override;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+
+  void Commit();
+  const std::string& FileName() const { return fileName_; }
+
+ private:
+  void Discard() noexcept;
+
+  std::string fileName_;    // as given
+  std::string targetPath_;  // the file that is replaced (a symbolic link resolved)
+  std::string tempPath_;    // empty when writing in place
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace vel

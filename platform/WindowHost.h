@@ -1,0 +1,20 @@
+// The window an editor control lives in, as the control sees it.
+#pragma once
+
+#include "platform/Graphics.h"
+
+namespace vel {
+
+class IWindowHost {
+ public:
+  virtual ~IWindowHost() = default;
+  virtual bool HandleAllocated() const = 0;  // the platform window exists
+  virtual int ClientWidth() const = 0;
+  virtual int ClientHeight() const = 0;
+  virtual bool Focused() const = 0;
+  // Invalidation never erases: the control paints every pixel it is asked for.
+  virtual void Invalidate() = 0;
+  virtual void InvalidateRect(const TRect& rect) = 0;
+};
+
+}  // namespace vel
