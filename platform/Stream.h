@@ -4,8 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vel {
+
+// Makes a write past the process's file-size limit fail with EFBIG instead of killing the
+// process with SIGXFSZ. Safe to call any number of times.
+void IgnoreFileSizeSignal();
 
 enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
@@ -83,19 +88,32 @@ class TSafeFileStream : public TStream {
   explicit TSafeFileStream(const std::string& fileName);
   ~TSafeFileStream() override;
 
+  // The stream is write-only: Read always returns 0.
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
 
+  // Makes the written bytes the file's content. Once it returns the stream is closed; a
+  // second call does nothing. On failure the old content is intact (unless writing in place).
   void Commit();
   const std::string& FileName() const { return fileName_; }
+  const std::string& TargetPath() const { return targetPath_; }
+  // True when the file is rewritten in place instead of replaced.
+  bool InPlace() const { return inPlace_; }
 
  private:
+  bool OpenTemporary(unsigned mode);
+  void OpenInPlace();
+  [[noreturn]] void FailCommit();
   void Discard() noexcept;
 
   std::string fileName_;    // as given
   std::string targetPath_;  // the file that is replaced (a symbolic link resolved)
-  std::string tempPath_;    // empty when writing in place
+  std::string folder_;      // the folder of targetPath_
+  std::string tempPath_;    // the temporary file while it exists
+  unsigned keepMode_ = 0;   // permission bits of the file being replaced
+  bool replacesExisting_ = false;
+  bool inPlace_ = false;
   int fd_ = -1;
   bool committed_ = false;
 };

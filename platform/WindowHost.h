@@ -15,6 +15,10 @@ class IWindowHost {
   // Invalidation never erases: the control paints every pixel it is asked for.
   virtual void Invalidate() = 0;
   virtual void InvalidateRect(const TRect& rect) = 0;
+  // Moves the client area's contents; the uncovered band is invalidated.
+  virtual void ScrollWindow(int dx, int dy) = 0;
+  // Paints the invalid parts now instead of at the next paint message.
+  virtual void Update() = 0;
 };
 
 }  // namespace vel

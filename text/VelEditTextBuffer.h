@@ -2,11 +2,13 @@
 // length, announcing every change through events.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/Strings.h"
@@ -28,18 +30,55 @@ using TVelStringListNotify = std::function<void(TVelEditStringList& sender)>;
 using TVelStringListLineEvent = std::function<void(int index, std::string_view text)>;
 using TVelStringListIndexEvent = std::function<void(int index)>;
 
+// One line: 16 bytes, so that a 100 MB script costs little more than its bytes.
+struct TVelEditStringRec {
+  // A line that was loaded and never changed points into the load block (an offset); a line
+  // that owns its bytes has kOwnedTag set and indexes the table of owned texts. An empty line
+  // refers to nothing.
+  static constexpr std::uint32_t kOwnedTag = 0x80000000u;
+  // DisplayLength is kept in the high 29 bits of `lengthAndFlags`; this value means -1, and
+  // longer lines saturate just below it.
+  static constexpr std::uint32_t kUnknownLength = 0x1FFFFFFFu;
+  static constexpr std::uint32_t kMaxLength = kUnknownLength - 1;
+
+  std::uint32_t ref;
+  std::uint32_t length;
+  std::int32_t rangeState;
+  std::uint32_t lengthAndFlags;  // DisplayLength << 3 | TVelStringFlag bits
+
+  std::uint8_t Flags() const { return std::uint8_t(lengthAndFlags & 7u); }
+  int DisplayLength() const {
+    std::uint32_t stored = lengthAndFlags >> 3;
+    return stored == kUnknownLength ? -1 : int(stored);
+  }
+  void Set(int displayLength, std::uint8_t flags) {
+    std::uint32_t stored = displayLength < 0 ? kUnknownLength
+                           : std::uint32_t(displayLength) > kMaxLength
+                               ? kMaxLength
+                               : std::uint32_t(displayLength);
+    lengthAndFlags = stored << 3 | flags;
+  }
+};
+static_assert(sizeof(TVelEditStringRec) == 16);
+
 class TVelEditStringList : public TStrings {
  public:
+  // Tab expansion: the expanded text, and whether a tab was found.
+  using TExpander = std::string (*)(std::string_view text, int width, bool& tabsFound);
+
   TVelEditStringList();
   ~TVelEditStringList() override;
 
   // TStrings (0-based indexes).
-  int Count() const override;
-  std::string_view Get(int index) const override;
+  int Count() const override { return count_; }
+  std::string_view Get(int index) const override {
+    if (index < 0 || index >= count_) return {};
+    return TextOf(Rec(index));
+  }
   void Put(int index, std::string_view text) override;
   void* GetObject(int index) const override;
   void PutObject(int index, void* object) override;
-  int Capacity() const override;
+  int Capacity() const override { return capacity_; }
   void SetCapacity(int value) override;
   int Add(std::string_view text) override;
   void Insert(int index, std::string_view text) override;
@@ -56,7 +95,9 @@ class TVelEditStringList : public TStrings {
   void InsertEmptyLines(int index, int numLines);
 
   // Per-line data.
-  std::int32_t GetLineRange(int index) const;
+  std::int32_t GetLineRange(int index) const {
+    return index < 0 || index >= count_ ? 0 : Rec(index).rangeState;
+  }
   void SetLineRange(int index, std::int32_t value);
   std::string ExpandedLine(int index);
   int LongestLineLength();
@@ -83,9 +124,47 @@ class TVelEditStringList : public TStrings {
   void SetUpdateState(bool updating) override;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;  // the record storage lives in the implementation file
+  struct FreeDeleter {
+    void operator()(void* p) const noexcept;
+  };
+
+  // The records form a gap buffer: physical slots [gapStart_, gapStart_ + gap) are unused,
+  // so that repeated edits at one place move no other record.
+  int Gap() const { return physCapacity_ - count_; }
+  std::size_t Slot(int index) const { return std::size_t(index < gapStart_ ? index : index + Gap()); }
+  const TVelEditStringRec& Rec(int index) const { return recs_.get()[Slot(index)]; }
+  TVelEditStringRec& Rec(int index) { return recs_.get()[Slot(index)]; }
+  std::string_view TextOf(const TVelEditStringRec& rec) const {
+    if (rec.length == 0) return {};
+    if (rec.ref & TVelEditStringRec::kOwnedTag)
+      return {texts_[rec.ref & ~TVelEditStringRec::kOwnedTag].get(), rec.length};
+    return {block_.get() + rec.ref, rec.length};
+  }
+
+  void CheckIndex(int index, int limit) const;
+  void MoveGap(int index);
+  void Reserve(int needed);
+  void Reallocate(int physical);
+  void InsertRecord(int index, std::string_view text);
+  std::uint32_t OwnText(std::string_view text);
+  void ReleaseText(const TVelEditStringRec& rec) noexcept;
+  void ReleaseAll() noexcept;
+  void AppendLoaded(std::size_t offset, std::size_t length);
+  void RefreshLength(TVelEditStringRec& rec, std::string_view text, std::string* expanded);
+
+  std::unique_ptr<TVelEditStringRec, FreeDeleter> recs_;
+  std::unique_ptr<void*, FreeDeleter> objects_;  // allocated only once an object is stored
+  int physCapacity_ = 0;
+  int gapStart_ = 0;
+  int count_ = 0;
+  int capacity_ = 0;  // the Capacity the string-list interface shows
+
+  std::unique_ptr<char, FreeDeleter> block_;  // the bytes of the last load
+  std::vector<std::unique_ptr<char[]>> texts_;  // owned line texts
+  std::vector<std::uint32_t> freeTexts_;       // reusable slots of texts_
+
   int storeTabWidth_ = 8;
+  TExpander tabExpander_;
   int longestLineIndex_ = -1;
   TVelLineBreakStyle lineBreakStyle_ = lbsCrLf;
 };

@@ -1,0 +1,34 @@
+#include "app/Main.h"
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FormReader.h"
+
+namespace vel {
+
+TFrmMain::TFrmMain() : TFrmMain(ReadForm(MainFormDescription())) {}
+
+TFrmMain::TFrmMain(const TFormObject& form)
+    : txtEditor_(std::make_unique<TVelEdit>()), font_(std::make_unique<TFont>()) {
+  txtEditor_->OnChange = [this](TCustomVelEdit&) { txtEditorChange(); };
+  ApplyForm(form);
+  txtEditor_->Loaded();
+}
+
+TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::FormShow() {
+  fileName_ = ParamStr(1);
+  if (!fileName_.empty()) txtEditor_->Lines().LoadFromFile(fileName_);
+}
+
+void TFrmMain::txtEditorChange() { modified_ = true; }
+
+void TFrmMain::FormCloseQuery(bool& canClose) {
+  (void)canClose;  // a failed save raises, which abandons the close
+  if (fileName_.empty() || !modified_) return;
+  if (Dialogs().MessageBox("SQL be modified,Save it?", "Information", mbYesNo) == mrYes)
+    txtEditor_->Lines().SaveToFile(fileName_);
+}
+
+}  // namespace vel

@@ -1,0 +1,61 @@
+// The main window: hosts the editor, loads the file named on the command line, and asks
+// whether to save it when the window closes after a change.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Colors.h"
+#include "platform/Font.h"
+#include "view/VelEdit.h"
+
+namespace vel {
+
+struct TFormObject;
+
+class TFrmMain {
+ public:
+  // Creates the window and its editor from the stored form description.
+  TFrmMain();
+  explicit TFrmMain(const TFormObject& form);
+  ~TFrmMain();
+  TFrmMain(const TFrmMain&) = delete;
+  TFrmMain& operator=(const TFrmMain&) = delete;
+
+  TVelEdit& txtEditor() { return *txtEditor_; }
+
+  // Window settings.
+  const std::string& Caption() const { return caption_; }
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  TColor Color() const { return color_; }
+  TFont& Font() { return *font_; }
+  bool Resizable() const { return resizable_; }
+
+  const std::string& FileName() const { return fileName_; }
+  bool Modified() const { return modified_; }
+
+  // Event handlers.
+  void FormShow();
+  void txtEditorChange();
+  void FormCloseQuery(bool& canClose);
+
+ private:
+  void ApplyForm(const TFormObject& form);
+
+  std::unique_ptr<TVelEdit> txtEditor_;
+  std::unique_ptr<TFont> font_;
+  std::string caption_;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  TColor color_ = clBtnFace;
+  bool resizable_ = true;
+  std::string fileName_;
+  bool modified_ = false;
+};
+
+// The stored form description of the main window, compiled into the program.
+const char* MainFormDescription();
+
+}  // namespace vel

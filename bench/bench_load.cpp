@@ -1,0 +1,311 @@
+// Loading a large SQL script, measured against the floor of reading it and finding its line
+// ends; the memory a loaded script takes; and typing Enter in the middle of a long text.
+//
+// The script is generated into a temporary file: VELMORA_BENCH_MB sets its size (default 100).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/VelEditTextBuffer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string g_path;
+std::size_t g_fileSize = 0;
+std::vector<double> g_floorSeconds, g_loadSeconds;  // one entry per iteration
+std::map<int, double> g_enterNanoseconds;           // store size -> ns per Enter
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// --- the script ---
+
+class ScriptWriter {
+ public:
+  explicit ScriptWriter(std::uint32_t seed) : rng_(seed) {}
+
+  int Pick(int n) { return int(rng_() % unsigned(n)); }
+
+  void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    text_.append(buffer, std::size_t(std::min<int>(n, int(sizeof buffer) - 1)));
+    text_.push_back('\n');
+  }
+
+  void Select() {
+    static const char* const kTables[] = {"employees", "departments", "orders", "order_items",
+                                          "customers", "invoices", "gl_journal_lines"};
+    const char* t = kTables[Pick(7)];
+    Line("SELECT e.%s_id, e.last_name, d.department_name, NVL(e.commission_pct, 0) AS comm", t);
+    Line("  FROM %s e", t);
+    Line("  JOIN departments d ON d.department_id = e.department_id  -- inner join");
+    Line(" WHERE e.salary > %d", 1000 + Pick(90000));
+    Line("   AND e.last_name LIKE 'O''%c%%'", 'A' + Pick(26));
+    Line("   AND e.hire_date >= TO_DATE('20%02d-%02d-01', 'YYYY-MM-DD')", Pick(25), 1 + Pick(12));
+    Line(" ORDER BY %d, 2 DESC;", 1 + Pick(3));
+  }
+
+  void Insert() {
+    Line("INSERT INTO orders (order_id, customer_id, status, note, amount)");
+    Line("VALUES (%d, %d, 'NEW', 'it''s -- not a comment /* nor this */', %d.%02d);",
+         Pick(10000000), Pick(100000), Pick(100000), Pick(100));
+  }
+
+  void Update() {
+    Line("UPDATE accounts");
+    Line("   SET balance = balance - %d,", Pick(5000));
+    Line("       updated_at = SYSDATE");
+    Line(" WHERE account_id = %d;", Pick(1000000));
+  }
+
+  void Block() {
+    Line("DECLARE");
+    Line("  v_count  NUMBER := 0;");
+    Line("  v_name   VARCHAR2(100) := 'O''Brien';");
+    Line("\tv_limit  CONSTANT PLS_INTEGER := %d;", 100 + Pick(1000));
+    Line("BEGIN");
+    Line("  /* walk the staging table");
+    Line("     and commit every hundred rows */");
+    Line("  FOR r IN (SELECT id, name FROM stage_%d WHERE flag = 'Y') LOOP", Pick(50));
+    Line("    v_count := v_count + 1;  -- count rows");
+    Line("    IF MOD(v_count, v_limit) = 0 THEN");
+    Line("      COMMIT;");
+    Line("    END IF;");
+    Line("  END LOOP;");
+    Line("  DBMS_OUTPUT.PUT_LINE('rows: ' || v_count || ' for \"%s\"');", "batch");
+    Line("EXCEPTION");
+    Line("  WHEN NO_DATA_FOUND THEN");
+    Line("    NULL;");
+    Line("  WHEN OTHERS THEN");
+    Line("    RAISE_APPLICATION_ERROR(-20001, 'failed: ' || SQLERRM);");
+    Line("END;");
+    Line("/");
+  }
+
+  void SqlPlus() {
+    switch (Pick(6)) {
+      case 0: Line("SET SERVEROUTPUT ON SIZE UNLIMITED"); break;
+      case 1: Line("SET LINESIZE %d PAGESIZE %d", 80 + Pick(200), Pick(100)); break;
+      case 2: Line("PROMPT Loading part %d of the data ...", Pick(1000)); break;
+      case 3: Line("REM ---------------------------------------------------------------"); break;
+      case 4: Line("WHENEVER SQLERROR EXIT SQL.SQLCODE"); break;
+      default: Line("-- %s", "checkpoint"); break;
+    }
+  }
+
+  // One line of 100 KB or more: a generated INSERT with a very long value list.
+  void LongLine() {
+    std::string line = "INSERT INTO big_lookup VALUES (";
+    const std::size_t target = 100000 + std::size_t(Pick(200000));
+    while (line.size() < target) line += "'value_" + std::to_string(Pick(1000000)) + "', ";
+    line += "NULL);\n";
+    text_ += line;
+  }
+
+  void Statement() {
+    switch (Pick(12)) {
+      case 0: case 1: case 2: Select(); break;
+      case 3: case 4: case 5: Insert(); break;
+      case 6: case 7: Update(); break;
+      case 8: case 9: Block(); break;
+      default: SqlPlus(); break;
+    }
+    if (Pick(3) == 0) text_.push_back('\n');
+  }
+
+  std::string& Text() { return text_; }
+
+ private:
+  std::mt19937 rng_;
+  std::string text_;
+};
+
+void GenerateScript(const std::string& path, std::size_t targetBytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  ScriptWriter writer(12345);
+  const int longLines = 6;
+  std::size_t written = 0;
+  int longDone = 0;
+  while (written < targetBytes) {
+    writer.Statement();
+    // The long lines are spread over the script.
+    const std::size_t produced = written + writer.Text().size();
+    if (longDone < longLines && produced >= targetBytes / (longLines + 1) * std::size_t(longDone + 1)) {
+      writer.LongLine();
+      ++longDone;
+    }
+    if (writer.Text().size() >= (1u << 20) || written + writer.Text().size() >= targetBytes) {
+      std::fwrite(writer.Text().data(), 1, writer.Text().size(), file);
+      written += writer.Text().size();
+      writer.Text().clear();
+    }
+  }
+  std::fclose(file);
+  g_fileSize = written;
+}
+
+// --- the benchmarks ---
+
+// The floor: one read, and memchr for the line ends into (offset, length) pairs.
+void BM_FloorReadAndSplit(benchmark::State& state) {
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      int fd = ::open(g_path.c_str(), O_RDONLY);
+      struct stat st {};
+      ::fstat(fd, &st);
+      const std::size_t size = std::size_t(st.st_size);
+      std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)),
+                                                         &std::free);
+      std::size_t done = 0;
+      while (done < size) {
+        ssize_t n = ::read(fd, block.get() + done, size - done);
+        if (n <= 0) break;
+        done += std::size_t(n);
+      }
+      ::close(fd);
+      std::vector<std::pair<std::size_t, std::size_t>> ends;
+      const char* b = block.get();
+      std::size_t p = 0;
+      while (p < size) {
+        const void* hit = std::memchr(b + p, '\n', size - p);
+        std::size_t e = hit ? std::size_t(static_cast<const char*>(hit) - b) : size;
+        ends.emplace_back(p, e - p);
+        p = e + 1;
+      }
+      benchmark::DoNotOptimize(ends.data());
+      lines = ends.size();
+    }
+    g_floorSeconds.push_back(Seconds(t0, Clock::now()));
+  }
+  state.counters["lines"] = double(lines);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(g_fileSize));
+}
+
+void BM_LoadFromFile(benchmark::State& state) {
+  int lines = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      vel::TVelEditStringList list;
+      list.LoadFromFile(g_path);
+      lines = list.Count();
+      benchmark::DoNotOptimize(lines);
+    }
+    g_loadSeconds.push_back(Seconds(t0, Clock::now()));
+  }
+  state.counters["lines"] = double(lines);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(g_fileSize));
+}
+
+// Typing Enter again and again at one place in the middle of the text.
+void BM_EnterInTheMiddle(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  vel::TVelEditStringList list;
+  for (int i = 0; i < lines; ++i) list.Add("    v_count := v_count + 1;  -- count rows");
+  const int middle = lines / 2;
+  auto t0 = Clock::now();
+  for (auto _ : state) list.Insert(middle, "    v_total := v_total + r.amount;");
+  auto t1 = Clock::now();
+  g_enterNanoseconds[lines] = Seconds(t0, t1) * 1e9 / double(state.iterations());
+}
+
+BENCHMARK(BM_FloorReadAndSplit)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoadFromFile)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_EnterInTheMiddle)->Arg(1000)->Arg(1000000)->Iterations(200000)->UseRealTime();
+
+std::size_t HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void ReportMemory() {
+  const std::size_t before = HeapInUse();
+  auto list = std::make_unique<vel::TVelEditStringList>();
+  list->LoadFromFile(g_path);
+  const std::size_t after = HeapInUse();
+  const double fileMb = double(g_fileSize) / (1 << 20);
+  const double usedMb = double(after - before) / (1 << 20);
+  std::printf("file: %.1f MB, %d lines\n", fileMb, list->Count());
+  std::printf("memory per MB of file: %.2f MB (aim <= 1.5)\n", usedMb / fileMb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double mb = 100;
+  if (const char* env = std::getenv("VELMORA_BENCH_MB")) mb = std::max(0.1, std::atof(env));
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX.sql").string();
+  int fd = ::mkstemps(pattern.data(), 4);
+  if (fd < 0) {
+    std::perror("mkstemps");
+    return 1;
+  }
+  ::close(fd);
+  g_path = pattern;
+  GenerateScript(g_path, std::size_t(mb * (1 << 20)));
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  if (!g_floorSeconds.empty() && !g_loadSeconds.empty()) {
+    const double floor = Median(g_floorSeconds), load = Median(g_loadSeconds);
+    std::printf("floor median: %.1f ms, load median: %.1f ms\n", floor * 1e3, load * 1e3);
+    std::printf("load/floor ratio: %.2f (aim <= 1.5)\n", load / floor);
+  }
+  ReportMemory();
+  if (g_enterNanoseconds.count(1000) && g_enterNanoseconds.count(1000000)) {
+    const double small = g_enterNanoseconds[1000], large = g_enterNanoseconds[1000000];
+    std::printf("Enter in the middle: %.1f ns (1,000 lines), %.1f ns (1,000,000 lines)\n", small,
+                large);
+    std::printf("Enter large/small ratio: %.2f (aim about 1)\n", large / small);
+  }
+  std::remove(g_path.c_str());
+  return 0;
+}

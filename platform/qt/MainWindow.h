@@ -1,0 +1,32 @@
+// The main window as a Qt top-level widget around the form's logic.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace vel {
+
+class TFrmMain;
+class TVelEditWidget;
+
+class TMainWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TMainWindow(QWidget* parent = nullptr);
+  ~TMainWindow() override;
+
+  TFrmMain& Form() { return *form_; }
+  TVelEditWidget& EditorWidget() { return *editorWidget_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  std::unique_ptr<TFrmMain> form_;
+  TVelEditWidget* editorWidget_;  // a child widget, owned by Qt's parent chain
+  bool shown_ = false;
+};
+
+}  // namespace vel

@@ -1,0 +1,213 @@
+#include "platform/qt/QtPlatform.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPalette>
+#include <QTimer>
+#include <cstdlib>
+
+#include "text/CodePage.h"
+
+namespace vel {
+
+// ---- Fonts ----
+
+HFONT TQtFontEngine::CreateFontIndirect(const TLogFont& lf) {
+  QFont font(QString::fromLatin1(lf.lfFaceName));
+  int pixels = std::abs(lf.lfHeight);
+  font.setPixelSize(pixels > 0 ? pixels : 13);
+  font.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
+  font.setItalic(lf.lfItalic != 0);
+  font.setUnderline(lf.lfUnderline != 0);
+  font.setStrikeOut(lf.lfStrikeOut != 0);
+  font.setKerning(false);
+  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH) {
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::TypeWriter);
+  }
+  HFONT handle = next_++;
+  fonts_.emplace(handle, font);
+  return handle;
+}
+
+void TQtFontEngine::DeleteObject(HFONT font) { fonts_.erase(font); }
+
+const QFont& TQtFontEngine::Font(HFONT font) const {
+  auto it = fonts_.find(font);
+  if (it != fonts_.end()) return it->second;
+  static const QFont fallback;
+  return fallback;
+}
+
+bool TQtFontEngine::GetTextMetrics(HFONT handle, TTextMetric& metric) {
+  auto it = fonts_.find(handle);
+  if (it == fonts_.end()) return false;
+  QFontMetrics fm(it->second);
+  metric.tmHeight = fm.height();
+  metric.tmAscent = fm.ascent();
+  metric.tmDescent = fm.descent();
+  if (QFontInfo(it->second).fixedPitch()) {
+    // One advance for every glyph: the grid the editor draws in.
+    metric.tmAveCharWidth = metric.tmMaxCharWidth = fm.horizontalAdvance(QLatin1Char('M'));
+  } else {
+    metric.tmAveCharWidth = fm.averageCharWidth();
+    metric.tmMaxCharWidth = std::max(fm.maxWidth(), metric.tmAveCharWidth + 1);
+  }
+  metric.tmOverhang = 0;
+  metric.tmCharSet = 0;
+  return true;
+}
+
+bool TQtFontEngine::GetCharABCWidths(HFONT handle, unsigned code, TABC& abc) {
+  auto it = fonts_.find(handle);
+  if (it == fonts_.end() || code > 0xFF) return false;
+  QFontMetrics fm(it->second);
+  abc.abcA = 0;
+  abc.abcB = unsigned(std::max(0, fm.horizontalAdvance(QChar(char16_t(code)))));
+  abc.abcC = 0;
+  return true;
+}
+
+unsigned TQtFontEngine::GetFontLanguageInfo(HFONT) { return 0; }
+
+// ---- Canvas ----
+
+TQtCanvas::TQtCanvas(QPainter& painter, TQtFontEngine& fonts) : painter_(painter), fonts_(fonts) {}
+
+int TQtCanvas::SaveDC() {
+  saved_.push_back(state_);
+  return int(saved_.size());
+}
+
+void TQtCanvas::RestoreDC(int savedState) {
+  if (savedState < 1 || savedState > int(saved_.size())) return;
+  state_ = saved_[savedState - 1];
+  saved_.resize(savedState - 1);
+}
+
+HFONT TQtCanvas::SelectFont(HFONT font) {
+  HFONT previous = state_.font;
+  state_.font = font;
+  return previous;
+}
+
+int TQtCanvas::SetTextCharacterExtra(int extra) {
+  int previous = state_.extra;
+  state_.extra = extra;
+  return previous;
+}
+
+void TQtCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, const char* text,
+                           int length, const int* dx) {
+  if ((options & ETO_OPAQUE) && rect) painter_.fillRect(ToQRect(*rect), ToQColor(state_.background));
+  if (length <= 0 || !text) return;
+  painter_.save();
+  if ((options & ETO_CLIPPED) && rect) painter_.setClipRect(ToQRect(*rect), Qt::IntersectClip);
+  const QFont& font = fonts_.Font(state_.font);
+  painter_.setFont(font);
+  painter_.setPen(ToQColor(state_.text));
+  QFontMetrics fm(font);
+  const int baseline = y + fm.ascent();
+  std::string_view bytes(text, std::size_t(length));
+  const TCodePage& cp = ActiveCodePage();
+  int pen = x;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    int n = std::max(1, cp.CharLength(bytes, i));
+    char32_t ch = cp.Decode(bytes, i);
+    if (ch > 32 && ch != 0x7F) {
+      char32_t one[1] = {ch};
+      painter_.drawText(QPointF(pen, baseline), QString::fromUcs4(one, 1));
+    }
+    for (int k = 0; k < n && i + k < bytes.size(); ++k)
+      pen += (dx ? dx[i + k] : fm.horizontalAdvance(QLatin1Char('M'))) + state_.extra;
+    i += std::size_t(n);
+  }
+  painter_.restore();
+}
+
+void TQtCanvas::TextOut(int x, int y, const char* text, int length) {
+  ExtTextOut(x, y, 0, nullptr, text, length, nullptr);
+}
+
+// ---- Dialogs ----
+
+TModalResult TQtDialogs::MessageBox(const std::string& text, const std::string& caption,
+                                    TMsgDlgButtons buttons) {
+  QMessageBox::StandardButtons qtButtons =
+      buttons == mbYesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption),
+                  QString::fromLocal8Bit(text), qtButtons, QApplication::activeWindow());
+  switch (box.exec()) {
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    case QMessageBox::Ok: return mrOk;
+    default: return mrCancel;
+  }
+}
+
+void TQtDialogs::ShowException(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+                  QString::fromLocal8Bit(message), QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+// ---- Timers ----
+
+TQtTimerService::TQtTimerService() = default;
+TQtTimerService::~TQtTimerService() = default;
+
+void TQtTimerService::Start(TTimer& timer, int intervalMs) {
+  auto& slot = timers_[&timer];
+  if (!slot) {
+    slot = std::make_unique<QTimer>();
+    QObject::connect(slot.get(), &QTimer::timeout, [&timer] {
+      RunShowingExceptions([&timer] { timer.Tick(); });
+    });
+  }
+  slot->start(intervalMs);
+}
+
+void TQtTimerService::Stop(TTimer& timer) { timers_.erase(&timer); }
+
+// ---- Application ----
+
+TVelApplication::TVelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName("velmora");
+  setApplicationDisplayName("Velmora");
+  SetFontEngine(&fonts_);
+  SetDialogs(&dialogs_);
+  SetTimerService(&timers_);
+  LoadSystemColors();
+}
+
+TVelApplication::~TVelApplication() {
+  SetTimerService(nullptr);
+  SetDialogs(nullptr);
+  SetFontEngine(nullptr);
+}
+
+bool TVelApplication::notify(QObject* receiver, QEvent* event) {
+  bool handled = false;
+  RunShowingExceptions([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
+}
+
+void LoadSystemColors() {
+  QPalette p = QApplication::palette();
+  auto set = [](int index, const QColor& c) { SetSysColor(index, RGB(c.red(), c.green(), c.blue())); };
+  set(COLOR_WINDOW, p.color(QPalette::Base));
+  set(COLOR_WINDOWTEXT, p.color(QPalette::Text));
+  set(COLOR_HIGHLIGHT, p.color(QPalette::Highlight));
+  set(COLOR_HIGHLIGHTTEXT, p.color(QPalette::HighlightedText));
+  set(COLOR_BTNFACE, p.color(QPalette::Button));
+  set(COLOR_BTNTEXT, p.color(QPalette::ButtonText));
+  set(COLOR_BTNSHADOW, p.color(QPalette::Dark));
+  set(COLOR_BTNHIGHLIGHT, p.color(QPalette::Light));
+  set(COLOR_GRAYTEXT, p.color(QPalette::Disabled, QPalette::Text));
+  set(COLOR_INFOBK, p.color(QPalette::ToolTipBase));
+  set(COLOR_INFOTEXT, p.color(QPalette::ToolTipText));
+}
+
+}  // namespace vel

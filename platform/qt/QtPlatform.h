@@ -1,0 +1,107 @@
+// The Qt implementations of the platform services: fonts, canvas, dialogs, timers, colours.
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QRect>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "platform/Graphics.h"
+#include "platform/Timer.h"
+
+class QTimer;
+
+namespace vel {
+
+inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+inline TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+inline QColor ToQColor(TColorRef c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline QColor ToQColor(TColor c) { return ToQColor(ColorToRGB(c)); }
+
+class TQtFontEngine final : public IFontEngine {
+ public:
+  HFONT CreateFontIndirect(const TLogFont& logFont) override;
+  void DeleteObject(HFONT font) override;
+  bool GetTextMetrics(HFONT font, TTextMetric& metric) override;
+  bool GetCharABCWidths(HFONT font, unsigned code, TABC& abc) override;
+  unsigned GetFontLanguageInfo(HFONT font) override;
+
+  // The Qt font of a handle; the application font for an unknown one.
+  const QFont& Font(HFONT font) const;
+
+ private:
+  std::map<HFONT, QFont> fonts_;
+  HFONT next_ = 1;
+};
+
+// A device context over a QPainter. Each character is drawn at its own cell position.
+class TQtCanvas final : public ICanvas {
+ public:
+  TQtCanvas(QPainter& painter, TQtFontEngine& fonts);
+
+  int SaveDC() override;
+  void RestoreDC(int savedState) override;
+  HFONT SelectFont(HFONT font) override;
+  void SetTextColor(TColorRef color) override { state_.text = color; }
+  void SetBkColor(TColorRef color) override { state_.background = color; }
+  int SetTextCharacterExtra(int extra) override;
+  void ExtTextOut(int x, int y, unsigned options, const TRect* rect, const char* text,
+                  int length, const int* dx) override;
+  void TextOut(int x, int y, const char* text, int length) override;
+
+ private:
+  struct State {
+    HFONT font = 0;
+    TColorRef text = 0;
+    TColorRef background = 0xFFFFFF;
+    int extra = 0;
+  };
+  QPainter& painter_;
+  TQtFontEngine& fonts_;
+  State state_;
+  std::vector<State> saved_;
+};
+
+class TQtDialogs final : public IDialogs {
+ public:
+  TModalResult MessageBox(const std::string& text, const std::string& caption,
+                          TMsgDlgButtons buttons) override;
+  void ShowException(const std::string& message) override;
+};
+
+class TQtTimerService final : public ITimerService {
+ public:
+  TQtTimerService();
+  ~TQtTimerService() override;
+  void Start(TTimer& timer, int intervalMs) override;
+  void Stop(TTimer& timer) override;
+
+ private:
+  std::map<TTimer*, std::unique_ptr<QTimer>> timers_;
+};
+
+// The application object: exceptions that escape an event handler are shown in an error
+// box and the program goes on.
+class TVelApplication final : public QApplication {
+ public:
+  TVelApplication(int& argc, char** argv);
+  ~TVelApplication() override;
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  TQtFontEngine& Fonts() { return fonts_; }
+
+ private:
+  TQtFontEngine fonts_;
+  TQtDialogs dialogs_;
+  TQtTimerService timers_;
+};
+
+// Takes the system colours from the application palette.
+void LoadSystemColors();
+
+}  // namespace vel

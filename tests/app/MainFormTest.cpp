@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/Main.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FormReader.h"
+#include "platform/TempDir.h"
+#include "text/VelEditTextBuffer.h"
+
+namespace vel::test {
+namespace {
+
+class ScriptedDialogs final : public IDialogs {
+ public:
+  TModalResult MessageBox(const std::string& text, const std::string& caption,
+                          TMsgDlgButtons buttons) override {
+    Questions.push_back(text + "|" + caption + "|" + std::to_string(buttons));
+    return Answer;
+  }
+  void ShowException(const std::string& message) override { Errors.push_back(message); }
+
+  TModalResult Answer = mrYes;
+  std::vector<std::string> Questions;
+  std::vector<std::string> Errors;
+};
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  MainFormTest() { SetDialogs(&dialogs); }
+  ~MainFormTest() override {
+    SetDialogs(nullptr);
+    SetCommandLine({});
+  }
+  void StartWith(const std::string& argument) { SetCommandLine({"velmora", argument}); }
+  // What the editor reports when the user changes the text.
+  void UserChanges(TFrmMain& form) { form.txtEditor().OnChange(form.txtEditor()); }
+  bool Close(TFrmMain& form) {
+    bool canClose = true;
+    return RunShowingExceptions([&] { form.FormCloseQuery(canClose); }) && canClose;
+  }
+
+  ScriptedDialogs dialogs;
+  TTempDir dir;
+  const std::string kQuestion = "SQL be modified,Save it?|Information|" + std::to_string(mbYesNo);
+};
+
+TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
+  TFrmMain form;
+  EXPECT_EQ(form.Caption(), "Velmora");
+  EXPECT_EQ(form.Left(), 106);
+  EXPECT_EQ(form.Top(), 176);
+  EXPECT_EQ(form.Width(), 696);
+  EXPECT_EQ(form.Height(), 480);
+  EXPECT_TRUE(form.Resizable());
+  EXPECT_EQ(form.Color(), clBtnFace);
+  EXPECT_EQ(form.Font().Name(), "MS Sans Serif");
+  EXPECT_FALSE(form.Modified());
+  EXPECT_TRUE(form.FileName().empty());
+
+  TVelEdit& editor = form.txtEditor();
+  EXPECT_EQ(editor.Font().Name(), "Courier New");
+  EXPECT_EQ(editor.Font().Height(), -13);
+  EXPECT_EQ(editor.Font().Style(), 0);
+  EXPECT_EQ(editor.Font().Color(), clWindowText);
+  EXPECT_EQ(editor.Cursor(), crIBeam);
+  EXPECT_TRUE(editor.Gutter().ShowLineNumbers());
+  EXPECT_EQ(editor.Gutter().DigitCount(), 3);
+  EXPECT_EQ(editor.Gutter().LeftOffset(), 8);
+  EXPECT_EQ(editor.Gutter().Font().Name(), "Courier New");
+  EXPECT_EQ(editor.Gutter().Font().Height(), -11);
+  EXPECT_EQ(editor.Gutter().Font().Charset(), ANSI_CHARSET);
+  EXPECT_EQ(editor.Options(), DefaultOptions);
+
+  TVelEditKeyStrokes defaults;
+  defaults.LoadDefaultBindings();
+  ASSERT_EQ(editor.Keystrokes().Count(), 82);
+  for (int i = 0; i < 82; ++i) {
+    EXPECT_EQ(editor.Keystrokes().Item(i).Command(), defaults.Item(i).Command()) << i;
+    EXPECT_EQ(editor.Keystrokes().Item(i).GetShortCut(), defaults.Item(i).GetShortCut()) << i;
+  }
+}
+
+TEST_F(MainFormTest, FormNamingAnUnknownCommandIsRefused) {
+  std::string text = MainFormDescription();
+  text.replace(text.find("Command = ecUp"), 14, "Command = ecUpp");
+  try {
+    TFrmMain form(ReadForm(text));
+    FAIL() << "accepted";
+  } catch (const EFormError& e) {
+    EXPECT_NE(std::string(e.what()).find("unknown command 'ecUpp'"), std::string::npos);
+  }
+}
+
+TEST_F(MainFormTest, ShowLoadsTheFirstArgument) {
+  WriteFileBytes(dir.File("a.sql"), "select 1\r\nfrom dual;\r\n");
+  StartWith(dir.File("a.sql"));
+  TFrmMain form;
+  form.FormShow();
+  EXPECT_EQ(form.FileName(), dir.File("a.sql"));
+  ASSERT_EQ(form.txtEditor().Lines().Count(), 2);
+  EXPECT_EQ(form.txtEditor().Lines()[1], "from dual;");
+  EXPECT_FALSE(form.Modified());
+  EXPECT_EQ(form.txtEditor().CaretPos(), (TextPoint{1, 1}));
+}
+
+TEST_F(MainFormTest, UnchangedFileIsNeitherAskedAboutNorTouched) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "a\nb");  // no final line break: a save would add one
+  struct stat before{};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  EXPECT_TRUE(Close(form));
+  EXPECT_TRUE(dialogs.Questions.empty());
+  EXPECT_EQ(ReadFileBytes(path), "a\nb");
+  struct stat after{};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+TEST_F(MainFormTest, YesSavesTheTextInTheFilesLineBreakStyle) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "select 1\nfrom dual;");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  form.txtEditor().Lines().Put(0, "select 2");
+  UserChanges(form);
+  dialogs.Answer = mrYes;
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(dialogs.Questions, std::vector<std::string>{kQuestion});
+  EXPECT_EQ(ReadFileBytes(path), "select 2\nfrom dual;\n");
+}
+
+TEST_F(MainFormTest, NoClosesWithoutSaving) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "old\r\n");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  form.txtEditor().Lines().Put(0, "new");
+  UserChanges(form);
+  dialogs.Answer = mrNo;
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(dialogs.Questions.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(path), "old\r\n");
+}
+
+TEST_F(MainFormTest, ChangeChangedBackStillAsksAndRewrites) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "a\rb\nc");  // mixed breaks: saved with CR LF throughout
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  UserChanges(form);
+  EXPECT_TRUE(form.Modified());
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(dialogs.Questions.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(path), "a\r\nb\r\nc\r\n");
+}
+
+TEST_F(MainFormTest, WithoutAnArgumentClosingNeverAsks) {
+  for (const char* argument : std::vector<const char*>{"", nullptr}) {
+    if (argument)
+      StartWith(argument);
+    else
+      SetCommandLine({"velmora"});
+    TFrmMain form;
+    form.FormShow();
+    EXPECT_EQ(form.txtEditor().Lines().Count(), 0);
+    form.txtEditor().Lines().Add("typed");
+    UserChanges(form);
+    EXPECT_TRUE(Close(form));
+    EXPECT_TRUE(dialogs.Questions.empty());
+  }
+}
+
+TEST_F(MainFormTest, MissingFileOpensEmptyAndYesCreatesIt) {
+  const std::string path = dir.File("new.sql");
+  StartWith(path);
+  TFrmMain form;
+  EXPECT_FALSE(RunShowingExceptions([&] { form.FormShow(); }));
+  EXPECT_EQ(dialogs.Errors, std::vector<std::string>{"Cannot open file " + path});
+  EXPECT_EQ(form.FileName(), path);
+  EXPECT_EQ(form.txtEditor().Lines().Count(), 0);
+  form.txtEditor().Lines().Add("create table t (x number);");
+  UserChanges(form);
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(ReadFileBytes(path), "create table t (x number);\r\n");
+}
+
+TEST_F(MainFormTest, FailedSaveKeepsTheWindowOpenAndAsksAgain) {
+  const std::string path = dir.File("gone/a.sql");  // its folder does not exist
+  StartWith(path);
+  TFrmMain form;
+  RunShowingExceptions([&] { form.FormShow(); });
+  dialogs.Errors.clear();
+  form.txtEditor().Lines().Add("x");
+  UserChanges(form);
+  EXPECT_FALSE(Close(form));
+  EXPECT_EQ(dialogs.Errors, std::vector<std::string>{"Cannot create file " + path});
+  EXPECT_TRUE(form.Modified());
+  EXPECT_EQ(form.txtEditor().Lines()[0], "x");
+  EXPECT_FALSE(Close(form));
+  EXPECT_EQ(dialogs.Questions.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vel::test

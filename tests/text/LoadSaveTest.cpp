@@ -1,0 +1,340 @@
+// Reading lines from bytes and writing them back: line breaks, styles, buffering, failures.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Stream.h"
+#include "text/VelEditFiler.h"
+#include "text/VelEditTextBuffer.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+Lines LinesOf(const TVelEditStringList& list) {
+  Lines lines;
+  for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.Get(i));
+  return lines;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A folder of its own for each test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "velmora-loadsave-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  fs::path operator/(const char* name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// A memory stream that records the size of every write.
+class RecordingStream : public TMemoryStream {
+ public:
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    writes.push_back(count);
+    return TMemoryStream::Write(buffer, count);
+  }
+  std::vector<std::size_t> writes;
+};
+
+// A stream that delivers fewer bytes than its size.
+class ShortStream : public TMemoryStream {
+ public:
+  std::size_t Read(void* buffer, std::size_t count) override {
+    return count == 0 ? 0 : TMemoryStream::Read(buffer, count - 1);
+  }
+};
+
+struct LoadCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+  TVelLineBreakStyle style;
+  std::string saved;
+};
+
+const std::string kLong(20000, 'q');
+
+const LoadCase kLoadCases[] = {
+    {"CrLf", "A\r\nB", {"A", "B"}, lbsCrLf, "A\r\nB\r\n"},
+    {"Lf", "A\nB\n", {"A", "B"}, lbsLf, "A\nB\n"},
+    {"Cr", "A\rB", {"A", "B"}, lbsCr, "A\rB\r"},
+    {"MixedCrLfAndLf", "A\r\nB\n", {"A", "B"}, lbsCrLf, "A\r\nB\r\n"},
+    {"EmptyLineBetweenLfs", "A\n\nB", {"A", "", "B"}, lbsLf, "A\n\nB\n"},
+    {"NulEndsALine", std::string("A\0B", 3), {"A", "B"}, lbsCrLf, "A\r\nB\r\n"},
+    {"Empty", "", {}, lbsCrLf, ""},
+    {"OnlyCrLf", "\r\n", {""}, lbsCrLf, "\r\n"},
+    {"LfCrIsTwoBreaks", "A\n\rB", {"A", "", "B"}, lbsCrLf, "A\r\n\r\nB\r\n"},
+    {"NulAfterABreakGoesWithIt", std::string("A\r\n\0B", 5), {"A", "B"}, lbsCrLf,
+     "A\r\nB\r\n"},
+    {"TwoNuls", std::string("A\0\0B", 4), {"A", "", "B"}, lbsCrLf, "A\r\n\r\nB\r\n"},
+    {"LeadingNul", std::string("\0A", 2), {"", "A"}, lbsCrLf, "\r\nA\r\n"},
+    {"CrCrLf", "A\r\r\nB", {"A", "", "B"}, lbsCrLf, "A\r\n\r\nB\r\n"},
+    {"NoBreakAtAll", "abc", {"abc"}, lbsCrLf, "abc\r\n"},
+    {"OnlyLfs", "\n\n", {"", ""}, lbsLf, "\n\n"},
+    {"TrailingNul", std::string("A\n\0", 3), {"A"}, lbsLf, "A\n"},
+    {"LongLine", kLong + "\n" + kLong, {kLong, kLong}, lbsLf, kLong + "\n" + kLong + "\n"},
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadCaseTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadCaseTest, StreamRoundTrip) {
+  const LoadCase& c = GetParam();
+  TMemoryStream in;
+  in.SetData(c.bytes);
+  in.Seek(0, soEnd);  // loading starts at 0 wherever the stream stands
+  TVelEditStringList list;
+  list.LoadFromStream(in);
+  EXPECT_EQ(LinesOf(list), c.lines);
+  EXPECT_EQ(list.LineBreakStyle(), c.style);
+  RecordingStream out;
+  list.SaveToStream(out);
+  EXPECT_EQ(out.Data(), c.saved);
+  EXPECT_LE(out.writes.size(), 1u);
+}
+
+TEST_P(LoadCaseTest, FileRoundTrip) {
+  const LoadCase& c = GetParam();
+  TempDir dir;
+  WriteFile(dir / "in.sql", c.bytes);
+  TVelEditStringList list;
+  list.LoadFromFile((dir / "in.sql").string());
+  EXPECT_EQ(LinesOf(list), c.lines);
+  EXPECT_EQ(list.LineBreakStyle(), c.style);
+  list.SaveToFile((dir / "out.sql").string());
+  EXPECT_EQ(ReadFile(dir / "out.sql"), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, LoadCaseTest, ::testing::ValuesIn(kLoadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadTest, ReplacesTheLinesInOneUpdate) {
+  TVelEditStringList list;
+  list.Add("old");
+  list.SetLineBreakStyle(lbsCr);
+  std::vector<std::string> log;
+  list.OnUpdateBegin = [&](TVelEditStringList&) { log.push_back("begin"); };
+  list.OnUpdateEnd = [&](TVelEditStringList& l) {
+    log.push_back("end " + std::to_string(l.Count()));
+  };
+  list.OnListCleared = [&](TVelEditStringList&) { log.push_back("cleared"); };
+  list.OnLineAdded = [&](int i, std::string_view t) {
+    log.push_back("added " + std::to_string(i) + " " + std::string(t));
+  };
+  TMemoryStream in;
+  in.SetData("x\ny\n");
+  list.LoadFromStream(in);
+  EXPECT_EQ(log, (Lines{"begin", "cleared", "added 0 x", "added 1 y", "end 2"}));
+  EXPECT_EQ(list.LineBreakStyle(), lbsLf);
+}
+
+TEST(LoadTest, LoadedLinesAreLikeAddedOnes) {
+  std::string bytes;
+  for (int i = 0; i < 17; ++i) bytes += "line " + std::to_string(i) + "\n";
+  TMemoryStream in;
+  in.SetData(bytes);
+  TVelEditStringList list;
+  list.SetCapacity(0);
+  list.LoadFromStream(in);
+  ASSERT_EQ(list.Count(), 17);
+  EXPECT_EQ(list.Capacity(), 32);  // the growth rule of appending, line by line
+  for (int i = 0; i < 17; ++i) {
+    EXPECT_EQ(list.GetLineRange(i), -1);
+    EXPECT_EQ(list.DisplayLength(i), -1);
+    EXPECT_EQ(list.Flags(i), sfLengthStale);
+  }
+  EXPECT_EQ(list.LongestLineLength(), 7);
+  EXPECT_EQ(list.LongestLineIndex(), 10);
+}
+
+TEST(LoadTest, LoadedLinesCanBeEditedAndLoadedAgain) {
+  TMemoryStream in;
+  in.SetData("one\ntwo\nthree\n");
+  TVelEditStringList list;
+  list.LoadFromStream(in);
+  list.Put(1, "TWO");
+  list.Insert(1, list.Get(2));
+  list.Delete(0);
+  EXPECT_EQ(LinesOf(list), (Lines{"three", "TWO", "three"}));
+  in.SetData("a\r\nb");
+  list.LoadFromStream(in);
+  EXPECT_EQ(LinesOf(list), (Lines{"a", "b"}));
+  RecordingStream out;
+  list.SaveToStream(out);
+  EXPECT_EQ(out.Data(), "a\r\nb\r\n");
+}
+
+TEST(LoadTest, MissingFileLeavesTheLines) {
+  TempDir dir;
+  TVelEditStringList list;
+  list.Add("kept");
+  const std::string name = (dir / "missing.sql").string();
+  try {
+    list.LoadFromFile(name);
+    FAIL() << "no exception";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file " + name);
+  }
+  EXPECT_EQ(LinesOf(list), (Lines{"kept"}));
+}
+
+TEST(LoadTest, FailedReadLeavesTheLines) {
+  TVelEditStringList list;
+  list.Add("kept");
+  list.SetLineBreakStyle(lbsCr);
+  bool cleared = false;
+  list.OnListCleared = [&](TVelEditStringList&) { cleared = true; };
+  ShortStream in;
+  in.SetData("a\nb\n");
+  EXPECT_THROW(list.LoadFromStream(in), EReadError);
+  EXPECT_FALSE(cleared);
+  EXPECT_EQ(LinesOf(list), (Lines{"kept"}));
+  EXPECT_EQ(list.LineBreakStyle(), lbsCr);
+  EXPECT_EQ(list.UpdateCount(), 0);
+}
+
+// The writer alone: buffering, breaks and the growth for long lines.
+TEST(FileWriterTest, SmallLinesWaitForAFullBuffer) {
+  auto owned = std::make_unique<RecordingStream>();
+  RecordingStream& out = *owned;
+  TVelEditFileWriter writer(std::move(owned));
+  EXPECT_EQ(writer.BufferCapacity(), 16384u);
+  EXPECT_EQ(writer.Style(), lbsLf);
+  writer.SetStyle(lbsCrLf);
+  const std::string line(98, 'x');  // 100 bytes with its break
+  for (int i = 0; i < 164; ++i) writer.PutLine(line);
+  EXPECT_EQ(out.writes, (std::vector<std::size_t>{16300}));  // the 164th did not fit
+  EXPECT_EQ(writer.BufferPos(), 100);
+  writer.Finish();
+  EXPECT_EQ(out.writes, (std::vector<std::size_t>{16300, 100}));
+  EXPECT_EQ(writer.BufferPos(), 0);
+  EXPECT_EQ(out.Data().size(), 16400u);
+}
+
+struct BreakCase {
+  TVelLineBreakStyle style;
+  std::string bytes;
+};
+
+TEST(FileWriterTest, EveryLineGetsTheBreakOfItsStyle) {
+  for (const BreakCase& c : {BreakCase{lbsCrLf, "a\r\n\r\nb\r\n"}, BreakCase{lbsLf, "a\n\nb\n"},
+                             BreakCase{lbsCr, "a\r\rb\r"}}) {
+    auto owned = std::make_unique<TMemoryStream>();
+    TMemoryStream& out = *owned;
+    TVelEditFileWriter writer(std::move(owned));
+    writer.SetStyle(c.style);
+    for (const char* line : {"a", "", "b"}) writer.PutLine(line);
+    writer.Finish();
+    EXPECT_EQ(out.Data(), c.bytes);
+  }
+}
+
+TEST(FileWriterTest, ALongLineEnlargesTheBufferForGood) {
+  auto owned = std::make_unique<RecordingStream>();
+  RecordingStream& out = *owned;
+  TVelEditFileWriter writer(std::move(owned));
+  writer.SetStyle(lbsCrLf);
+  writer.PutLine("head");
+  const std::string longLine(20000, 'L');
+  writer.PutLine(longLine);
+  EXPECT_EQ(writer.BufferCapacity(), 20002u);
+  EXPECT_EQ(out.writes, (std::vector<std::size_t>{6}));
+  writer.PutLine("x");  // does not fit behind it: flush, and the buffer stays large
+  EXPECT_EQ(out.writes, (std::vector<std::size_t>{6, 20002}));
+  EXPECT_EQ(writer.BufferCapacity(), 20002u);
+  writer.Finish();
+  EXPECT_EQ(out.Data(), "head\r\n" + longLine + "\r\nx\r\n");
+}
+
+TEST(FileWriterTest, SetBufferCapacityKeepsTheBytesInUse) {
+  auto owned = std::make_unique<TMemoryStream>();
+  TMemoryStream& out = *owned;
+  TVelEditFileWriter writer(std::move(owned));
+  writer.PutLine("abc");
+  writer.SetBufferCapacity(8);
+  EXPECT_EQ(writer.BufferCapacity(), 8u);
+  EXPECT_EQ(std::string(writer.Buffer(), std::size_t(writer.BufferPos())), "abc\n");
+  EXPECT_THROW(writer.SetBufferCapacity(2), EAssertionFailed);
+  writer.PutLine("defgh");  // 6 more bytes do not fit in 8
+  writer.Finish();
+  EXPECT_EQ(out.Data(), "abc\ndefgh\n");
+}
+
+TEST(SaveTest, SavingAStoreWithoutLinesMakesAnEmptyFile) {
+  TempDir dir;
+  WriteFile(dir / "f.sql", "old content\n");
+  TVelEditStringList list;
+  list.SaveToFile((dir / "f.sql").string());
+  EXPECT_EQ(ReadFile(dir / "f.sql"), "");
+}
+
+TEST(SaveTest, SavingReplacesTheFileAndLeavesTheStore) {
+  TempDir dir;
+  WriteFile(dir / "f.sql", "a much longer old content than the new one\n");
+  TVelEditStringList list;
+  list.LoadFromFile((dir / "f.sql").string());
+  list.Put(0, "new");
+  list.SetLineBreakStyle(lbsCr);
+  int events = 0;
+  list.OnUpdateBegin = [&](TVelEditStringList&) { ++events; };
+  list.SaveToFile((dir / "f.sql").string());
+  EXPECT_EQ(ReadFile(dir / "f.sql"), "new\r");
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(LinesOf(list), (Lines{"new"}));
+}
+
+TEST(SaveTest, UncreatableFileRaisesTheCreateError) {
+  TempDir dir;
+  TVelEditStringList list;
+  list.Add("x");
+  const std::string name = (dir / "no-such-folder/f.sql").string();
+  try {
+    list.SaveToFile(name);
+    FAIL() << "no exception";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file " + name);
+  }
+}
+
+TEST(SaveTest, AnUnfinishedWriterLeavesTheOldFile) {
+  TempDir dir;
+  WriteFile(dir / "f.sql", "precious\n");
+  {
+    TVelEditFileWriter writer((dir / "f.sql").string());
+    const std::string line(30000, 'z');  // large enough to reach the stream
+    writer.PutLine(line);
+    writer.PutLine(line);
+  }
+  EXPECT_EQ(ReadFile(dir / "f.sql"), "precious\n");
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir / ".")) ++files;
+  EXPECT_EQ(files, 1);  // no temporary file is left behind
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,469 @@
+#include "text/VelEditTextBuffer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/Stream.h"
+#include "text/CodePage.h"
+#include "text/VelEditFiler.h"
+#include "text/VelEditMiscProcs.h"
+
+namespace vel {
+
+namespace {
+
+// The Capacity rule of the string-list interface: by 16 while small, then by a quarter.
+int GrownCapacity(int capacity) { return capacity <= 64 ? capacity + 16 : capacity + capacity / 4; }
+
+constexpr std::uint32_t kStaleNew = (TVelEditStringRec::kUnknownLength << 3) | sfLengthStale;
+
+// Offsets into the load block must leave the tag bit free; lines further out are copied.
+constexpr std::size_t kMaxBlockOffset = TVelEditStringRec::kOwnedTag;
+
+void* Allocate(void* old, std::size_t bytes) {
+  void* p = std::realloc(old, bytes);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+// The display length of an expanded line: bytes, except in UTF-8 where it is cells.
+int DisplayCells(std::string_view expanded) {
+  const TCodePage& cp = ActiveCodePage();
+  if (cp.GetKind() == TCodePage::Kind::Utf8) return cp.TextCells(expanded);
+  return expanded.size() > std::size_t(INT_MAX) ? INT_MAX : int(expanded.size());
+}
+
+}  // namespace
+
+void TVelEditStringList::FreeDeleter::operator()(void* p) const noexcept { std::free(p); }
+
+TVelEditStringList::TVelEditStringList() : tabExpander_(ChooseTabExpander(storeTabWidth_)) {}
+
+TVelEditStringList::~TVelEditStringList() = default;
+
+void TVelEditStringList::CheckIndex(int index, int limit) const {
+  if (index < 0 || index >= limit)
+    throw EVelEditStringList(FormatMessage("Invalid stringlist index %d", index));
+}
+
+void TVelEditStringList::SetUpdateState(bool updating) {
+  if (updating) {
+    if (OnUpdateBegin) OnUpdateBegin(*this);
+  } else {
+    if (OnUpdateEnd) OnUpdateEnd(*this);
+  }
+}
+
+// --- the record array ---
+
+void TVelEditStringList::MoveGap(int index) {
+  const int gap = Gap();
+  if (gap > 0 && index != gapStart_) {
+    TVelEditStringRec* recs = recs_.get();
+    void** objects = objects_.get();
+    if (index < gapStart_) {
+      std::size_t n = std::size_t(gapStart_ - index);
+      std::memmove(recs + index + gap, recs + index, n * sizeof *recs);
+      if (objects) std::memmove(objects + index + gap, objects + index, n * sizeof *objects);
+    } else {
+      std::size_t n = std::size_t(index - gapStart_);
+      std::memmove(recs + gapStart_, recs + gapStart_ + gap, n * sizeof *recs);
+      if (objects) std::memmove(objects + gapStart_, objects + gapStart_ + gap, n * sizeof *objects);
+    }
+  }
+  gapStart_ = index;
+}
+
+// Sets the physical size; the gap ends up at the end of the lines.
+void TVelEditStringList::Reallocate(int physical) {
+  MoveGap(count_);
+  if (physical == 0) {
+    recs_.reset();
+    objects_.reset();
+  } else {
+    recs_.reset(static_cast<TVelEditStringRec*>(
+        Allocate(recs_.release(), std::size_t(physical) * sizeof(TVelEditStringRec))));
+    if (objects_) {
+      objects_.reset(static_cast<void**>(
+          Allocate(objects_.release(), std::size_t(physical) * sizeof(void*))));
+      if (physical > physCapacity_)
+        std::memset(objects_.get() + physCapacity_, 0,
+                    std::size_t(physical - physCapacity_) * sizeof(void*));
+    }
+  }
+  physCapacity_ = physical;
+}
+
+// Room for `needed` records, growing geometrically so that edits stay amortised O(1).
+void TVelEditStringList::Reserve(int needed) {
+  if (needed <= physCapacity_) return;
+  long long grown = physCapacity_ + physCapacity_ / 2 + 16;
+  Reallocate(int(std::min<long long>(INT_MAX, std::max<long long>(grown, needed))));
+}
+
+std::uint32_t TVelEditStringList::OwnText(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text.size() > UINT32_MAX) throw std::bad_alloc();
+  auto bytes = std::make_unique_for_overwrite<char[]>(text.size());
+  std::memcpy(bytes.get(), text.data(), text.size());
+  std::uint32_t slot;
+  if (!freeTexts_.empty()) {
+    slot = freeTexts_.back();
+    freeTexts_.pop_back();
+    texts_[slot] = std::move(bytes);
+  } else {
+    if (texts_.size() >= TVelEditStringRec::kOwnedTag) throw std::bad_alloc();
+    if (texts_.size() == texts_.capacity()) {
+      // Releasing must not allocate: the free list always has room for every slot.
+      texts_.reserve(texts_.size() + texts_.size() / 2 + 16);
+      freeTexts_.reserve(texts_.capacity());
+    }
+    slot = std::uint32_t(texts_.size());
+    texts_.push_back(std::move(bytes));
+  }
+  return slot | TVelEditStringRec::kOwnedTag;
+}
+
+void TVelEditStringList::ReleaseText(const TVelEditStringRec& rec) noexcept {
+  if (rec.length == 0 || !(rec.ref & TVelEditStringRec::kOwnedTag)) return;
+  std::uint32_t slot = rec.ref & ~TVelEditStringRec::kOwnedTag;
+  texts_[slot].reset();
+  freeTexts_.push_back(slot);
+}
+
+void TVelEditStringList::ReleaseAll() noexcept {
+  recs_.reset();
+  objects_.reset();
+  physCapacity_ = gapStart_ = count_ = 0;
+  block_.reset();
+  std::vector<std::unique_ptr<char[]>>().swap(texts_);
+  std::vector<std::uint32_t>().swap(freeTexts_);
+}
+
+void TVelEditStringList::InsertRecord(int index, std::string_view text) {
+  // Allocate first, so that running out of memory leaves the store as it was.
+  int capacity = count_ == capacity_ ? GrownCapacity(capacity_) : capacity_;
+  if (count_ == INT_MAX) throw std::bad_alloc();
+  Reserve(count_ + 1);
+  std::uint32_t ref = OwnText(text);
+  MoveGap(index);
+  TVelEditStringRec& rec = recs_.get()[index];
+  rec.ref = ref;
+  rec.length = std::uint32_t(text.size());
+  rec.rangeState = -1;
+  rec.lengthAndFlags = kStaleNew;
+  if (objects_) objects_.get()[index] = nullptr;
+  ++gapStart_;
+  ++count_;
+  capacity_ = capacity;
+  longestLineIndex_ = -1;
+}
+
+// --- the string-list interface ---
+
+void TVelEditStringList::Put(int index, std::string_view text) {
+  if (index == count_) {
+    Add(text);
+    return;
+  }
+  CheckIndex(index, count_);
+  TUpdateGuard guard(*this);
+  std::uint32_t ref = OwnText(text);  // before releasing: `text` may be this very line
+  TVelEditStringRec& rec = Rec(index);
+  ReleaseText(rec);
+  rec.ref = ref;
+  rec.length = std::uint32_t(text.size());
+  rec.lengthAndFlags = (rec.lengthAndFlags & ~7u) | sfLengthStale;
+  longestLineIndex_ = -1;
+  if (OnLineReplaced) OnLineReplaced(index, Get(index));
+}
+
+void* TVelEditStringList::GetObject(int index) const {
+  if (index < 0 || index >= count_ || !objects_) return nullptr;
+  return objects_.get()[Slot(index)];
+}
+
+void TVelEditStringList::PutObject(int index, void* object) {
+  CheckIndex(index, count_);
+  TUpdateGuard guard(*this);
+  if (!objects_) {
+    if (!object) return;
+    objects_.reset(static_cast<void**>(std::calloc(std::size_t(physCapacity_), sizeof(void*))));
+    if (!objects_) throw std::bad_alloc();
+  }
+  objects_.get()[Slot(index)] = object;
+}
+
+void TVelEditStringList::SetCapacity(int value) {
+  // Never below Count: records beyond the capacity are not lines, so lines cannot go there.
+  value = std::max(value, count_);
+  if (value == capacity_) return;
+  Reallocate(value);
+  capacity_ = value;
+}
+
+int TVelEditStringList::Add(std::string_view text) {
+  TUpdateGuard guard(*this);
+  int index = count_;
+  InsertRecord(index, text);
+  if (OnLineAdded) OnLineAdded(index, Get(index));
+  return index;
+}
+
+void TVelEditStringList::Insert(int index, std::string_view text) {
+  CheckIndex(index, count_ + 1);
+  TUpdateGuard guard(*this);
+  InsertRecord(index, text);
+  if (OnLineInserted) OnLineInserted(index, Get(index));
+}
+
+void TVelEditStringList::Delete(int index) {
+  CheckIndex(index, count_);
+  RemoveLines(index, 1);
+}
+
+void TVelEditStringList::Exchange(int index1, int index2) {
+  CheckIndex(index1, count_);
+  CheckIndex(index2, count_);
+  TUpdateGuard guard(*this);
+  std::swap(Rec(index1), Rec(index2));
+  if (objects_) std::swap(objects_.get()[Slot(index1)], objects_.get()[Slot(index2)]);
+  if (longestLineIndex_ == index1)
+    longestLineIndex_ = index2;
+  else if (longestLineIndex_ == index2)
+    longestLineIndex_ = index1;
+}
+
+void TVelEditStringList::Clear() {
+  if (count_ > 0) {
+    TUpdateGuard guard(*this);
+    ReleaseAll();
+    capacity_ = 0;
+    longestLineIndex_ = -1;
+    if (OnListCleared) OnListCleared(*this);
+  }
+  longestLineIndex_ = -1;
+}
+
+// --- blocks of lines ---
+
+void TVelEditStringList::RemoveLines(int index, int numLines) {
+  if (numLines <= 0) return;
+  CheckIndex(index, count_);
+  TUpdateGuard guard(*this);
+  numLines = std::min(numLines, count_ - index);
+  // With the gap at `index`, the lines to remove follow it; they simply join it.
+  MoveGap(index);
+  const TVelEditStringRec* first = recs_.get() + index + Gap();
+  for (int i = 0; i < numLines; ++i) ReleaseText(first[i]);
+  count_ -= numLines;
+  if (count_ == 0) {
+    // No line refers to the loaded bytes or the owned texts any more.
+    block_.reset();
+    texts_.clear();
+    freeTexts_.clear();
+  }
+  longestLineIndex_ = -1;
+  if (OnLineDeleted) OnLineDeleted(index);
+}
+
+void TVelEditStringList::InsertEmptyLines(int index, int numLines) {
+  if (numLines <= 0) return;
+  CheckIndex(index, count_ + 1);
+  if (numLines > INT_MAX - count_) throw std::bad_alloc();
+  TUpdateGuard guard(*this);
+  Reserve(count_ + numLines);
+  MoveGap(index);
+  std::memset(recs_.get() + index, 0, std::size_t(numLines) * sizeof(TVelEditStringRec));
+  if (objects_) std::memset(objects_.get() + index, 0, std::size_t(numLines) * sizeof(void*));
+  gapStart_ += numLines;
+  count_ += numLines;
+  capacity_ = count_;
+  longestLineIndex_ = -1;
+  if (OnLineAdded) OnLineAdded(index, {});
+}
+
+// --- per-line data ---
+
+void TVelEditStringList::SetLineRange(int index, std::int32_t value) {
+  CheckIndex(index, count_);
+  TUpdateGuard guard(*this);
+  Rec(index).rangeState = value;
+}
+
+int TVelEditStringList::DisplayLength(int index) const {
+  return index < 0 || index >= count_ ? -1 : Rec(index).DisplayLength();
+}
+
+std::uint8_t TVelEditStringList::Flags(int index) const {
+  return index < 0 || index >= count_ ? 0 : Rec(index).Flags();
+}
+
+// Expands `text` (the line of `rec`), caching its display length and tab flags; the expanded
+// text goes to `expanded` when asked for. A line without a tab expands to itself, so it
+// needs no expander run.
+void TVelEditStringList::RefreshLength(TVelEditStringRec& rec, std::string_view text,
+                                       std::string* expanded) {
+  if (text.empty() || std::memchr(text.data(), '\t', text.size()) == nullptr) {
+    rec.Set(DisplayCells(text), sfNoTabs);
+    if (expanded) expanded->assign(text);
+    return;
+  }
+  bool tabsFound = false;
+  std::string result = tabExpander_(text, storeTabWidth_, tabsFound);
+  rec.Set(DisplayCells(result), tabsFound ? sfTabsFound : sfNoTabs);
+  if (expanded) *expanded = std::move(result);
+}
+
+std::string TVelEditStringList::ExpandedLine(int index) {
+  if (index < 0 || index >= count_) return {};
+  TVelEditStringRec& rec = Rec(index);
+  std::string_view text = TextOf(rec);
+  if (rec.Flags() & sfNoTabs) return std::string(text);
+  std::string expanded;
+  RefreshLength(rec, text, &expanded);
+  return expanded;
+}
+
+int TVelEditStringList::LongestLineLength() {
+  if (longestLineIndex_ < 0) {
+    int longest = 0;
+    for (int i = 0; i < count_; ++i) {
+      TVelEditStringRec& rec = Rec(i);
+      if (rec.Flags() & sfLengthStale) RefreshLength(rec, TextOf(rec), nullptr);
+      if (rec.DisplayLength() > longest) {
+        longest = rec.DisplayLength();
+        longestLineIndex_ = i;
+      }
+    }
+  }
+  return longestLineIndex_ >= 0 && longestLineIndex_ < count_
+             ? Rec(longestLineIndex_).DisplayLength()
+             : 0;
+}
+
+void TVelEditStringList::SetStoreTabWidth(int width) {
+  if (width == storeTabWidth_) return;
+  storeTabWidth_ = width;
+  tabExpander_ = ChooseTabExpander(width);
+  longestLineIndex_ = -1;
+  for (int i = 0; i < count_; ++i) {
+    TVelEditStringRec& rec = Rec(i);
+    rec.Set(-1, std::uint8_t((rec.Flags() & ~sfNoTabs) | sfLengthStale));
+  }
+}
+
+// --- files ---
+
+void TVelEditStringList::LoadFromFile(const std::string& fileName) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+
+// Appends a line that refers into the load block; the store is inside the load's update.
+inline void TVelEditStringList::AppendLoaded(std::size_t offset, std::size_t length) {
+  if (count_ == physCapacity_) {
+    if (count_ == INT_MAX) throw std::bad_alloc();
+    // Doubling: realloc of a large block remaps pages instead of copying them.
+    Reallocate(int(std::min<long long>(INT_MAX, std::max<long long>(1024, 2LL * physCapacity_))));
+  }
+  if (length > UINT32_MAX) throw std::bad_alloc();
+  std::uint32_t ref = offset < kMaxBlockOffset
+                          ? std::uint32_t(offset)
+                          : OwnText({block_.get() + offset, length});
+  TVelEditStringRec& rec = recs_.get()[count_];
+  rec.ref = length == 0 ? 0 : ref;
+  rec.length = std::uint32_t(length);
+  rec.rangeState = -1;
+  rec.lengthAndFlags = kStaleNew;
+  if (objects_) objects_.get()[count_] = nullptr;
+  if (count_ == capacity_) capacity_ = GrownCapacity(capacity_);
+  ++count_;
+  gapStart_ = count_;
+}
+
+void TVelEditStringList::LoadFromStream(TStream& stream) {
+  bool sawCr = false, sawLf = false;
+  {
+    TUpdateGuard guard(*this);
+    std::int64_t size64 = stream.Size();
+    if (size64 < 0 || std::uint64_t(size64) >= SIZE_MAX) throw std::bad_alloc();
+    const std::size_t size = std::size_t(size64);
+    stream.SetPosition(0);
+    std::unique_ptr<char, FreeDeleter> block;
+    if (size > 0) {
+      block.reset(static_cast<char*>(std::malloc(size)));
+      if (!block) throw std::bad_alloc();
+      stream.ReadBuffer(block.get(), size);
+    }
+
+    Clear();
+    ReleaseAll();  // also when the store had no lines: the old block goes
+    block_ = std::move(block);
+    longestLineIndex_ = -1;
+
+    // A line ends at the first NUL, LF or CR. The next position of each is found with memchr
+    // and kept until passed, so every byte is searched about once per kind.
+    const char* b = block_.get();
+    auto find = [b, size](char c, std::size_t from) {
+      const void* hit = std::memchr(b + from, c, size - from);
+      return hit ? std::size_t(static_cast<const char*>(hit) - b) : size;
+    };
+    std::size_t p = 0;
+    std::size_t nextLf = size > 0 ? find('\n', 0) : 0;
+    std::size_t nextCr = size > 0 ? find('\r', 0) : 0;
+    std::size_t nextNul = size > 0 ? find('\0', 0) : 0;
+    while (p < size) {
+      if (nextLf < p) nextLf = find('\n', p);
+      if (nextCr < p) nextCr = find('\r', p);
+      if (nextNul < p) nextNul = find('\0', p);
+      std::size_t end = std::min(nextLf, std::min(nextCr, nextNul));
+      int index = count_;
+      AppendLoaded(p, end - p);
+      if (OnLineAdded) OnLineAdded(index, TextOf(recs_.get()[index]));
+      p = end;
+      if (p < size && b[p] == '\r') {
+        ++p;
+        sawCr = true;
+      }
+      if (p < size && b[p] == '\n') {
+        ++p;
+        sawLf = true;
+      }
+      if (p >= size) break;  // the end of the block counts as a NUL
+      if (b[p] == '\0') ++p;
+    }
+    // Give back what the doubling left over.
+    if (physCapacity_ > count_) Reallocate(count_);
+  }
+  lineBreakStyle_ = sawCr && !sawLf ? lbsCr : sawLf && !sawCr ? lbsLf : lbsCrLf;
+}
+
+void TVelEditStringList::SaveToFile(const std::string& fileName) {
+  TVelEditFileWriter writer(fileName);
+  writer.SetStyle(lineBreakStyle_);
+  for (int i = 0; i < count_; ++i) writer.PutLine(Get(i));
+  writer.Finish();
+}
+
+void TVelEditStringList::SaveToStream(TStream& stream) {
+  const std::size_t breakLength = lineBreakStyle_ == lbsCrLf ? 2 : 1;
+  std::size_t total = 0;
+  for (int i = 0; i < count_; ++i) total += Rec(i).length + breakLength;
+  if (total == 0) return;
+  auto text = std::make_unique_for_overwrite<char[]>(total);
+  char* out = text.get();
+  for (int i = 0; i < count_; ++i) {
+    std::string_view line = Get(i);
+    if (!line.empty()) std::memcpy(out, line.data(), line.size());
+    out += line.size();
+    if (lineBreakStyle_ != lbsLf) *out++ = '\r';
+    if (lineBreakStyle_ != lbsCr) *out++ = '\n';
+  }
+  stream.WriteBuffer(text.get(), total);
+}
+
+}  // namespace vel

@@ -1,0 +1,563 @@
+// Construction, properties, the update lock, cell metrics and invalidation of the editor control.
+#include "view/VelEdit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "text/VelEditMiscProcs.h"
+#include "view/VelTextDrawer.h"
+
+namespace vel {
+
+TCustomVelEdit::TCustomVelEdit() {
+  // The order matters: each step may rely on the ones before it.
+  lines_ = std::make_unique<TVelEditStringList>();
+  lines_->OnUpdateBegin = [this](TVelEditStringList&) { ListUpdateBegin(); };
+  lines_->OnUpdateEnd = [this](TVelEditStringList&) { ListUpdateEnd(); };
+  lines_->OnLineAdded = [this](int index, std::string_view) { ListLineAdded(index); };
+  lines_->OnListCleared = [this](TVelEditStringList&) { ListCleared(); };
+  lines_->OnLineDeleted = [this](int index) { ListLineDeleted(index); };
+  lines_->OnLineInserted = [this](int index, std::string_view) { ListLineInserted(index); };
+  lines_->OnLineReplaced = [this](int index, std::string_view) { ListLineReplaced(index); };
+
+  internalFont_ = std::make_unique<TFont>();
+
+  selectedColor_ = std::make_unique<TVelSelectedColor>();
+  selectedColor_->OnChange = [this] { Invalidate(); };
+  bookMarkOptions_ = std::make_unique<TVelBookMarkOpt>();
+  bookMarkOptions_->OnChange = [this] { InvalidateGutter(); };
+
+  rightEdge_ = 80;
+
+  gutter_ = std::make_unique<TVelGutter>();
+  gutter_->OnChange = [this] { GutterChanged(); };
+  gutterWidth_ = gutter_->Width();
+  textOffset_ = gutterWidth_ + 2;
+
+  height_ = 150;
+  width_ = 200;
+  cursor_ = crIBeam;
+  color_ = clWindow;
+
+  internalFont_->SetName("Courier New");
+  internalFont_->SetSize(10);
+  internalFont_->SetCharset(DEFAULT_CHARSET);
+  showSpecialChars_ = false;
+
+  textDrawer_ = std::make_unique<TTextDrawer>(fsBold, internalFont_.get());
+
+  font_ = std::make_unique<TFont>();
+  font_->Assign(*internalFont_);
+  font_->OnChange = [this] { FontChanged(); };
+  FontChanged();
+
+  parentFont_ = false;
+  parentColor_ = false;
+  tabStop_ = true;
+
+  insertMode_ = true;
+  maxLeftChar_ = 1024;
+  scrollBars_ = ssBoth;
+  borderStyle_ = bsSingle;
+  insertCaret_ = ctVerticalLine;
+  overwriteCaret_ = ctBlock;
+  selectionMode_ = smNormal;
+
+  keystrokes_ = std::make_unique<TVelEditKeyStrokes>();
+  keystrokes_->LoadDefaultBindings();
+
+  rightEdgeColor_ = clSilver;
+  wantTabs_ = false;
+  tabWidth_ = 8;
+  firstVisibleColumn_ = 1;
+  topLine_ = 1;
+  caretPos_ = {1, 1};
+  rememberedColumn_ = 1;
+  selectionBegin_ = selectionEnd_ = {1, 1};
+
+  options_ = DefaultOptions;  // directly: no drop registration, no repaint
+
+  scrollTimer_ = std::make_unique<TTimer>();
+  scrollTimer_->SetEnabled(false);
+  scrollTimer_->SetInterval(100);
+
+  scrollHintColor_ = clInfoBk;
+  scrollHintFormat_ = shfTopLineOnly;
+  altSetsColumnModeRemoved_ = false;
+  pasting_ = false;
+}
+
+TCustomVelEdit::~TCustomVelEdit() {
+  destroying_ = true;
+  // Owned parts go in a fixed order; the line store last, since others report into it.
+  scrollTimer_.reset();
+  bookMarkOptions_.reset();
+  keystrokes_.reset();
+  selectedColor_.reset();
+  gutter_.reset();
+  textDrawer_.reset();
+  internalFont_.reset();
+  font_.reset();
+  lines_->OnUpdateBegin = nullptr;
+  lines_->OnUpdateEnd = nullptr;
+  lines_->OnLineAdded = nullptr;
+  lines_->OnListCleared = nullptr;
+  lines_->OnLineDeleted = nullptr;
+  lines_->OnLineInserted = nullptr;
+  lines_->OnLineReplaced = nullptr;
+  lines_.reset();
+}
+
+void TCustomVelEdit::SetHost(IWindowHost* host) {
+  host_ = host;
+  if (HandleAllocated()) RecalcVisibleArea(false);
+}
+
+void TCustomVelEdit::Loaded() {
+  GutterChanged();
+  UpdateScrollBars();
+}
+
+void TCustomVelEdit::Resized() { RecalcVisibleArea(false); }
+
+// ---- Fonts and cell metrics ----
+
+void TCustomVelEdit::SetFont(const TFont& value) {
+  // A proportional font would break the cell grid: use Courier New with its size and style.
+  IFontEngine& engine = FontEngine();
+  HFONT handle = engine.CreateFontIndirect(value.LogFont());
+  TTextMetric metric;
+  bool measured = handle && engine.GetTextMetrics(handle, metric);
+  if (handle) engine.DeleteObject(handle);
+  if (measured && metric.tmAveCharWidth != metric.tmMaxCharWidth) {
+    internalFont_->SetColor(value.Color());
+    internalFont_->SetHeight(value.Height());
+    internalFont_->SetStyle(value.Style());
+    internalFont_->SetPitch(TFontPitch::fpFixed);
+    font_->Assign(*internalFont_);
+  } else {
+    font_->Assign(value);
+  }
+  if (gutter_->ShowLineNumbers()) GutterChanged();
+}
+
+void TCustomVelEdit::FontChanged() {
+  MeasureCharacterCell();
+  RecalcVisibleArea(true);
+}
+
+void TCustomVelEdit::MeasureCharacterCell() {
+  textDrawer_->SetBaseFont(font_.get());
+  // Italic faces are taller, bold ones wider: the cell must hold both when they are used.
+  TFontStyles styles = font_->Style();
+  textDrawer_->SetMeasureStyle((styles & fsItalic) ? fsItalic : 0);
+  lineHeight_ = std::max(1, textDrawer_->CellHeight() + extraLineSpacing_);
+  textDrawer_->SetMeasureStyle((styles & fsBold) ? fsBold : 0);
+  charWidth_ = textDrawer_->CellWidth();
+}
+
+void TCustomVelEdit::RecalcVisibleArea(bool fontChanged) {
+  if (!HandleAllocated() || charWidth_ == 0) return;
+  visibleColumnCount_ = (ClientWidth() - gutterWidth_ - 2) / charWidth_;
+  visibleLineCount_ = ClientHeight() / lineHeight_;
+  if (fontChanged) {
+    if (gutter_->ShowLineNumbers())
+      GutterChanged();
+    else
+      UpdateScrollBars();
+    RecreateCaret();
+    SetState(sfCaretChanged, false);
+    Invalidate();
+  } else {
+    UpdateScrollBars();
+  }
+  SetState(sfScrollbarChanged, false);
+  if (!options_.Contains(eoScrollPastEol)) SetFirstVisibleColumn(firstVisibleColumn_);
+  if (!options_.Contains(eoScrollPastEof)) SetTopLine(topLine_);
+}
+
+void TCustomVelEdit::GutterChanged() {
+  // The gutter's width follows its settings once the gutter is painted by the view; until
+  // then the strip keeps the configured width.
+  int width = gutter_->Visible() ? gutter_->Width() : 0;
+  if (width == gutterWidth_) {
+    InvalidateGutter();
+    return;
+  }
+  gutterWidth_ = width;
+  textOffset_ = gutterWidth_ + 2 - (firstVisibleColumn_ - 1) * charWidth_;
+  if (HandleAllocated()) {
+    if (charWidth_ > 0) visibleColumnCount_ = (ClientWidth() - gutterWidth_ - 2) / charWidth_;
+    UpdateScrollBars();
+    Invalidate();
+  }
+}
+
+void TCustomVelEdit::RecreateCaret() {
+  // The caret's shape and blinking belong to the backend; a new shape needs a new caret.
+  SetState(sfCaretVisible, false);
+  SetState(sfCaretChanged, true);
+}
+
+void TCustomVelEdit::RecreateWindow() {
+  if (HandleAllocated()) {
+    RecalcVisibleArea(false);
+    Invalidate();
+  }
+}
+
+// ---- Properties ----
+
+void TCustomVelEdit::SetKeystrokes(const TVelEditKeyStrokes* value) {
+  if (!value)
+    keystrokes_->Clear();
+  else
+    keystrokes_->Assign(*value);
+}
+
+void TCustomVelEdit::SetBorderStyle(TBorderStyle value) {
+  if (value == borderStyle_) return;
+  borderStyle_ = value;
+  RecreateWindow();
+}
+
+void TCustomVelEdit::SetExtraLineSpacing(int value) {
+  extraLineSpacing_ = value;
+  FontChanged();
+}
+
+void TCustomVelEdit::SetHideSelection(bool value) {
+  if (value == hideSelection_) return;
+  hideSelection_ = value;
+  Invalidate();
+}
+
+void TCustomVelEdit::SetInsertCaret(TVelEditCaretType value) {
+  if (value == insertCaret_) return;
+  insertCaret_ = value;
+  RecreateCaret();
+}
+
+void TCustomVelEdit::SetOverwriteCaret(TVelEditCaretType value) {
+  if (value == overwriteCaret_) return;
+  overwriteCaret_ = value;
+  RecreateCaret();
+}
+
+void TCustomVelEdit::SetInsertMode(bool value) {
+  if (value == insertMode_) return;
+  insertMode_ = value;
+  RecreateCaret();
+  StatusChanged({scInsertMode});
+}
+
+void TCustomVelEdit::SetMaxLeftChar(int value) {
+  value = ClampValue(value, 1, 32767);
+  if (value == maxLeftChar_) return;
+  maxLeftChar_ = value;
+  Invalidate();
+}
+
+void TCustomVelEdit::SetOptions(TVelEditorOptions value) {
+  if (value == options_) return;
+  TVelEditorOptions old = options_;
+  if (!old.Contains(eoScrollPastEol)) SetFirstVisibleColumn(firstVisibleColumn_);
+  if (!old.Contains(eoScrollPastEof)) SetTopLine(topLine_);
+  options_ = value;
+  if (!value.Contains(eoScrollPastEol)) SetCaretColumn(caretPos_.Char);
+  // Dropped files are taken by the backend's window whenever eoDropFiles is in the set.
+  bool special = value.Contains(eoShowSpecialChars);
+  if (special != showSpecialChars_) {
+    showSpecialChars_ = special;
+    PaintNow();
+  }
+}
+
+void TCustomVelEdit::SetReadOnly(bool value) {
+  if (value == readOnly_) return;
+  readOnly_ = value;
+  StatusChanged({scReadOnly});
+}
+
+void TCustomVelEdit::SetRightEdge(int value) {
+  if (value == rightEdge_) return;
+  rightEdge_ = value;
+  Invalidate();
+}
+
+void TCustomVelEdit::SetRightEdgeColor(TColor value) {
+  if (value == rightEdgeColor_) return;
+  rightEdgeColor_ = value;
+  if (HandleAllocated()) {
+    int x = rightEdge_ * charWidth_ + textOffset_;
+    InvalidateRect({x - 1, 0, x + 1, ClientHeight()});
+  }
+}
+
+void TCustomVelEdit::SetScrollBars(TScrollStyle value) {
+  if (value == scrollBars_) return;
+  scrollBars_ = value;
+  RecreateWindow();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomVelEdit::SetSelectionMode(TVelSelectionMode value) {
+  if (value == selectionMode_) return;
+  selectionMode_ = value;
+  if (HasSelection()) Invalidate();
+  StatusChanged({scSelection});
+}
+
+void TCustomVelEdit::SetTabWidth(int value) {
+  value = ClampValue(value, 1, 256);
+  if (value == tabWidth_) return;
+  tabWidth_ = value;
+  lines_->SetStoreTabWidth(value);
+  Invalidate();
+}
+
+void TCustomVelEdit::SetColor(TColor value) {
+  if (value == color_) return;
+  color_ = value;
+  Invalidate();
+}
+
+// ---- Update lock and status ----
+
+void TCustomVelEdit::UnlockUpdates() {
+  if (updateLockCount_ > 0) --updateLockCount_;
+  if (updateLockCount_ != 0 || !HandleAllocated()) return;
+  if (HasState(sfScrollbarChanged)) UpdateScrollBars();
+  if (HasState(sfCaretChanged)) UpdateCaret();
+  if (!pendingStatusChanges_.Empty()) DoOnStatusChange(pendingStatusChanges_);
+}
+
+void TCustomVelEdit::StatusChanged(TVelStatusChanges changes) {
+  pendingStatusChanges_ |= changes;
+  if (updateLockCount_ == 0) DoOnStatusChange(pendingStatusChanges_);
+}
+
+void TCustomVelEdit::DoOnStatusChange(TVelStatusChanges changes) {
+  if (!OnStatusChange) return;  // unreported kinds stay pending
+  OnStatusChange(*this, changes);
+  pendingStatusChanges_ = {};
+}
+
+void TCustomVelEdit::UpdateScrollBars() {
+  if (!HandleAllocated() || updateLockCount_ > 0) {
+    SetState(sfScrollbarChanged, true);
+    return;
+  }
+  SetState(sfScrollbarChanged, false);
+}
+
+void TCustomVelEdit::UpdateCaret() {
+  if (updateLockCount_ > 0 || !host_ || !host_->Focused()) {
+    SetState(sfCaretChanged, true);
+    return;
+  }
+  SetState(sfCaretChanged, false);
+}
+
+void TCustomVelEdit::PaintNow() {
+  if (HandleAllocated()) {
+    host_->Invalidate();
+    host_->Update();
+  }
+}
+
+void TCustomVelEdit::DoOnPaintTransientEx(TTransientType transientType, bool lock) {
+  bool fire;
+  if (!lock) {
+    fire = paintTransientLock_ == 0;
+  } else if (transientType == ttBeforeChange) {
+    fire = paintTransientLock_ == 0;
+    ++paintTransientLock_;
+  } else {
+    fire = paintTransientLock_ == 1;
+    --paintTransientLock_;
+  }
+  if (fire && OnPaintTransient) OnPaintTransient(*this, nullptr, transientType);
+}
+
+// ---- View ----
+
+void TCustomVelEdit::SetTopLine(int value) {
+  int upper = options_.Contains(eoScrollPastEof) ? LineCount()
+                                                 : LineCount() - visibleLineCount_ + 1;
+  value = std::max(std::min(value, upper), 1);
+  if (value == topLine_) return;
+  int delta = topLine_ - value;
+  topLine_ = value;
+  UpdateScrollBars();
+  if (std::abs(delta) < visibleLineCount_) {
+    if (HandleAllocated()) host_->ScrollWindow(0, delta * lineHeight_);
+  } else {
+    Invalidate();
+  }
+  StatusChanged({scTopLine});
+}
+
+void TCustomVelEdit::SetFirstVisibleColumn(int value) {
+  int upper = options_.Contains(eoScrollPastEol) ? maxLeftChar_ : lines_->LongestLineLength();
+  value = std::max(std::min(value, upper - visibleColumnCount_ + 1), 1);
+  if (value == firstVisibleColumn_) return;
+  firstVisibleColumn_ = value;
+  textOffset_ = gutterWidth_ + 2 - (value - 1) * charWidth_;
+  UpdateScrollBars();
+  InvalidateTextLines(-1, -1);
+  StatusChanged({scFirstVisibleColumn});
+}
+
+void TCustomVelEdit::EnsureCaretVisible(bool forceToMiddle) {
+  LockUpdates();
+  try {
+    int x = TextToDisplay(caretPos_).Column;
+    if (x < firstVisibleColumn_)
+      SetFirstVisibleColumn(x);
+    else if (x > firstVisibleColumn_ + visibleColumnCount_)
+      SetFirstVisibleColumn(x - visibleColumnCount_ + 1);
+    else
+      SetFirstVisibleColumn(firstVisibleColumn_);
+
+    int y = caretPos_.Line;
+    int h = visibleLineCount_;
+    if (forceToMiddle) {
+      if (y < topLine_ - 1) {
+        int v = y - h / 2;
+        SetTopLine(v < 0 ? 1 : v + 1);
+      } else if (y > topLine_ + h - 2) {
+        SetTopLine(y - (h - 1) + h / 2);
+      }
+    } else if (y < topLine_) {
+      SetTopLine(y);
+    } else if (y > topLine_ + std::max(1, h) - 1) {
+      SetTopLine(y - (h - 1));
+    } else {
+      SetTopLine(topLine_);
+    }
+  } catch (...) {
+    UnlockUpdates();
+    throw;
+  }
+  UnlockUpdates();
+}
+
+// ---- Invalidation ----
+
+void TCustomVelEdit::InvalidateRect(const TRect& rect) {
+  if (rect.IsEmpty()) return;
+  if (HasState(sfLinesChanging)) {
+    TRect& p = pendingInvalidRect_;
+    if (p.IsEmpty()) {
+      p = rect;
+    } else {
+      p.Left = std::min(p.Left, rect.Left);
+      p.Top = std::min(p.Top, rect.Top);
+      p.Right = std::max(p.Right, rect.Right);
+      p.Bottom = std::max(p.Bottom, rect.Bottom);
+    }
+    return;
+  }
+  if (HandleAllocated()) host_->InvalidateRect(rect);
+}
+
+void TCustomVelEdit::Invalidate() {
+  if (HandleAllocated()) InvalidateRect({0, 0, ClientWidth(), ClientHeight()});
+}
+
+namespace {
+
+// The band of client rows that lines first..last occupy, or the whole height for (-1, -1).
+bool LineBand(int first, int last, int topLine, int visibleLines, int lineHeight,
+              int clientHeight, int& top, int& bottom) {
+  if (first == -1 && last == -1) {
+    top = 0;
+    bottom = clientHeight;
+    return true;
+  }
+  if (last < first) std::swap(first, last);
+  first = std::max(first, topLine);
+  last = std::min(last, topLine + visibleLines);
+  if (last < first) return false;
+  top = (first - topLine) * lineHeight;
+  bottom = (last - topLine + 1) * lineHeight;
+  return true;
+}
+
+}  // namespace
+
+void TCustomVelEdit::InvalidateTextLines(int first, int last) {
+  if (!HandleAllocated()) return;
+  int top, bottom;
+  if (LineBand(first, last, topLine_, visibleLineCount_, lineHeight_, ClientHeight(), top,
+               bottom))
+    InvalidateRect({gutterWidth_, top, ClientWidth(), bottom});
+}
+
+void TCustomVelEdit::InvalidateGutterLines(int first, int last) {
+  if (!HandleAllocated()) return;
+  int top, bottom;
+  if (LineBand(first, last, topLine_, visibleLineCount_, lineHeight_, ClientHeight(), top,
+               bottom))
+    InvalidateRect({0, top, gutterWidth_, bottom});
+}
+
+void TCustomVelEdit::InvalidateLine(int line) {
+  if (!HandleAllocated()) return;
+  if (line < topLine_ || line > topLine_ + visibleLineCount_ || line > LineCount()) return;
+  int top = (line - topLine_) * lineHeight_;
+  InvalidateRect({0, top, ClientWidth(), top + lineHeight_});
+}
+
+// ---- Line store events ----
+
+void TCustomVelEdit::ListUpdateBegin() { SetState(sfLinesChanging, true); }
+
+void TCustomVelEdit::ListUpdateEnd() {
+  SetState(sfLinesChanging, false);
+  if (!HandleAllocated()) return;
+  UpdateScrollBars();
+  SetSelectionBegin(caretPos_);
+  if (!pendingInvalidRect_.IsEmpty()) {
+    host_->InvalidateRect(pendingInvalidRect_);
+    pendingInvalidRect_ = {};
+  }
+  if (gutter_->ShowLineNumbers() && gutter_->AutoSize())
+    gutter_->AutoSizeDigitCount(LineCount());
+  if (!options_.Contains(eoScrollPastEof)) SetTopLine(topLine_);
+}
+
+void TCustomVelEdit::ListCleared() {
+  pendingInvalidRect_ = {};
+  Invalidate();
+  selectionBegin_ = selectionEnd_ = {1, 1};
+  SetCaretPos({1, 1});
+  topLine_ = 1;
+  firstVisibleColumn_ = 1;
+  textOffset_ = gutterWidth_ + 2;
+  pendingStatusChanges_ |= TVelStatusChanges{scEverything};
+}
+
+// Lines from the changed one to the end move or change; range states are tracked once a
+// highlighter is attached.
+void TCustomVelEdit::ListLineAdded(int index) {
+  InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
+  InvalidateGutterLines(index + 1, std::numeric_limits<int>::max());
+}
+
+void TCustomVelEdit::ListLineDeleted(int index) {
+  InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
+  InvalidateGutterLines(index + 1, std::numeric_limits<int>::max());
+}
+
+void TCustomVelEdit::ListLineInserted(int index) {
+  InvalidateTextLines(index + 1, topLine_ + visibleLineCount_);
+  InvalidateGutterLines(index + 1, topLine_ + visibleLineCount_);
+}
+
+void TCustomVelEdit::ListLineReplaced(int index) { InvalidateTextLines(index + 1, index + 1); }
+
+}  // namespace vel

@@ -1,0 +1,295 @@
+// The editor control: owns the document and everything that edits and shows it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "editor/VelEditKeyCmds.h"
+#include "editor/VelEditTypes.h"
+#include "platform/Colors.h"
+#include "platform/Font.h"
+#include "platform/Graphics.h"
+#include "platform/Timer.h"
+#include "platform/WindowHost.h"
+#include "text/VelEditTextBuffer.h"
+#include "view/VelEditMiscClasses.h"
+
+namespace vel {
+
+class TTextDrawer;
+
+constexpr int crDefault = 0, crIBeam = -4;
+class TCustomVelEdit;
+
+using TNotifyEvent = std::function<void(TCustomVelEdit& sender)>;
+using TStatusChangeEvent = std::function<void(TCustomVelEdit& sender, TVelStatusChanges changes)>;
+using TPaintEvent = std::function<void(TCustomVelEdit& sender, ICanvas& canvas)>;
+using TPaintTransient =
+    std::function<void(TCustomVelEdit& sender, ICanvas* canvas, TTransientType transientType)>;
+
+// Bits of the control's state set.
+enum TVelStateFlag : std::uint16_t {
+  sfCaretChanged = 1 << 0,       // caret update pending
+  sfScrollbarChanged = 1 << 1,   // scroll bar update pending
+  sfLinesChanging = 1 << 2,      // the line store is inside an update
+  sfIgnoreNextChar = 1 << 3,
+  sfCaretVisible = 1 << 4,
+  sfDblClicked = 1 << 5,
+  sfGutterClicked = 1 << 6,
+  sfWaitForDragging = 1 << 7,
+};
+
+class TCustomVelEdit {
+ public:
+  TCustomVelEdit();
+  virtual ~TCustomVelEdit();
+  TCustomVelEdit(const TCustomVelEdit&) = delete;
+  TCustomVelEdit& operator=(const TCustomVelEdit&) = delete;
+
+  // The platform window the control draws into; none until the backend attaches one.
+  void SetHost(IWindowHost* host);
+  IWindowHost* Host() const { return host_; }
+  bool HandleAllocated() const { return host_ && host_->HandleAllocated(); }
+  int ClientWidth() const { return host_ ? host_->ClientWidth() : 0; }
+  int ClientHeight() const { return host_ ? host_->ClientHeight() : 0; }
+  // The platform reports that the form description has been read.
+  virtual void Loaded();
+  // The window's client size changed.
+  void Resized();
+
+  // Owned parts.
+  TVelEditStringList& Lines() { return *lines_; }
+  const TVelEditStringList& Lines() const { return *lines_; }
+  void SetLines(const TStrings& value) { lines_->Assign(value); }
+  TFont& Font() { return *font_; }
+  void SetFont(const TFont& value);
+  TVelGutter& Gutter() { return *gutter_; }
+  void SetGutter(const TVelGutter& value) { gutter_->Assign(value); }
+  TVelSelectedColor& SelectedColor() { return *selectedColor_; }
+  TVelBookMarkOpt& BookMarkOptions() { return *bookMarkOptions_; }
+  TVelEditKeyStrokes& Keystrokes() { return *keystrokes_; }
+  void SetKeystrokes(const TVelEditKeyStrokes* value);
+  TTextDrawer& TextDrawer() { return *textDrawer_; }
+  TTimer& ScrollTimer() { return *scrollTimer_; }
+
+  // Published properties.
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle value);
+  int ExtraLineSpacing() const { return extraLineSpacing_; }
+  void SetExtraLineSpacing(int value);
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool value);
+  TVelEditCaretType InsertCaret() const { return insertCaret_; }
+  void SetInsertCaret(TVelEditCaretType value);
+  bool InsertMode() const { return insertMode_; }
+  void SetInsertMode(bool value);
+  int MaxLeftChar() const { return maxLeftChar_; }
+  void SetMaxLeftChar(int value);
+  TVelEditorOptions Options() const { return options_; }
+  void SetOptions(TVelEditorOptions value);
+  TVelEditCaretType OverwriteCaret() const { return overwriteCaret_; }
+  void SetOverwriteCaret(TVelEditCaretType value);
+  virtual bool GetReadOnly() const { return readOnly_; }
+  virtual void SetReadOnly(bool value);
+  int RightEdge() const { return rightEdge_; }
+  void SetRightEdge(int value);
+  TColor RightEdgeColor() const { return rightEdgeColor_; }
+  void SetRightEdgeColor(TColor value);
+  TColor ScrollHintColor() const { return scrollHintColor_; }
+  void SetScrollHintColor(TColor value) { scrollHintColor_ = value; }
+  TScrollHintFormat ScrollHintFormat() const { return scrollHintFormat_; }
+  void SetScrollHintFormat(TScrollHintFormat value) { scrollHintFormat_ = value; }
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle value);
+  TVelSelectionMode SelectionMode() const { return selectionMode_; }
+  void SetSelectionMode(TVelSelectionMode value);
+  int TabWidth() const { return tabWidth_; }
+  void SetTabWidth(int value);
+  bool WantTabs() const { return wantTabs_; }
+  void SetWantTabs(bool value) { wantTabs_ = value; }
+  TColor Color() const { return color_; }
+  void SetColor(TColor value);
+  int Cursor() const { return cursor_; }
+  void SetCursor(int value) { cursor_ = value; }
+  bool Modified() const { return modified_; }
+
+  // View geometry.
+  int CharWidth() const { return charWidth_; }
+  int LineHeight() const { return lineHeight_; }
+  int GutterWidth() const { return gutterWidth_; }
+  int TextOffset() const { return textOffset_; }
+  int VisibleLineCount() const { return visibleLineCount_; }
+  int VisibleColumnCount() const { return visibleColumnCount_; }
+  int TopLine() const { return topLine_; }
+  void SetTopLine(int value);
+  int FirstVisibleColumn() const { return firstVisibleColumn_; }
+  void SetFirstVisibleColumn(int value);
+  void EnsureCaretVisible(bool forceToMiddle = false);
+  void MeasureCharacterCell();
+  void RecalcVisibleArea(bool fontChanged);
+  virtual void UpdateScrollBars();
+  virtual void UpdateCaret();
+
+  // Positions and selection.
+  TextPoint CaretPos() const { return caretPos_; }
+  void SetCaretPos(TextPoint value) { PlaceCaret(value, true); }
+  virtual void PlaceCaret(TextPoint value, bool scrollIntoView);
+  void SetCaretColumn(int column) { SetCaretPos({column, caretPos_.Line}); }
+  void SetCaretLine(int line) { SetCaretPos({caretPos_.Char, line}); }
+  int RememberedColumn() const { return rememberedColumn_; }
+  bool CaretNudged() const { return caretNudged_; }
+  std::string CaretLineText() const;
+  void SetCaretLineText(std::string_view text);
+  TextPoint SelectionBegin() const { return selectionBegin_; }
+  void SetSelectionBegin(TextPoint value);
+  TextPoint SelectionEnd() const { return selectionEnd_; }
+  void SetSelectionEnd(TextPoint value);
+  TextPoint SelectionFirst() const;
+  TextPoint SelectionLast() const;
+  bool HasSelection() const;
+  bool SelectionSpansLines() const;
+  bool SelectionIsWholeLines() const;
+  bool IsInSelection(TextPoint point) const;
+  void SelectAll();
+  // Caret and both selection ends in one update lock.
+  void PlaceCaretAndSelection(TextPoint caret, TextPoint selBegin, TextPoint selEnd);
+
+  // Coordinate conversions.
+  DisplayPoint TextToDisplay(TextPoint point) const;
+  TextPoint DisplayToText(DisplayPoint point) const;
+  TextPoint PixelToTextPoint(int x, int y) const;
+  TPoint TextPointToPixel(TextPoint point) const;
+  int CaretPixelX() const;
+  int CaretPixelY() const;
+  void PlaceCaretAtPixel(int x, int y);
+
+  // Update lock and status reports.
+  void LockUpdates() { ++updateLockCount_; }
+  void UnlockUpdates();
+  int UpdateLockCount() const { return updateLockCount_; }
+  void StatusChanged(TVelStatusChanges changes);
+  TVelStatusChanges PendingStatusChanges() const { return pendingStatusChanges_; }
+  std::uint16_t StateFlags() const { return stateFlags_; }
+
+  // Invalidation; collected into one rectangle while the line store is changing.
+  void InvalidateTextLines(int first, int last);
+  void InvalidateGutterLines(int first, int last);
+  void InvalidateGutter() { InvalidateGutterLines(-1, -1); }
+  void InvalidateLine(int line);
+  void Invalidate();
+  TRect PendingInvalidRect() const { return pendingInvalidRect_; }
+
+  // Transient painting notifications (with nesting control, or without).
+  void DoOnPaintTransientEx(TTransientType transientType, bool lock);
+  void DoOnPaintTransient(TTransientType transientType) { DoOnPaintTransientEx(transientType, false); }
+
+  // Events.
+  TNotifyEvent OnChange;
+  TStatusChangeEvent OnStatusChange;
+  TPaintEvent OnPaint;
+  TPaintTransient OnPaintTransient;
+
+ protected:
+  virtual void DoOnStatusChange(TVelStatusChanges changes);
+  // Painting of the text area and the gutter comes with the view; the hook lets a backend
+  // repaint at once when an option asks for it.
+  virtual void PaintNow();
+
+  // Line store events.
+  void ListUpdateBegin();
+  void ListUpdateEnd();
+  void ListCleared();
+  void ListLineAdded(int index);
+  void ListLineDeleted(int index);
+  void ListLineInserted(int index);
+  void ListLineReplaced(int index);
+
+ private:
+  void FontChanged();
+  void GutterChanged();
+  void InvalidateRect(const TRect& rect);
+  void RecreateWindow();
+  void RecreateCaret();
+  void SetState(std::uint16_t flag, bool on) {
+    stateFlags_ = on ? std::uint16_t(stateFlags_ | flag) : std::uint16_t(stateFlags_ & ~flag);
+  }
+  bool HasState(std::uint16_t flag) const { return (stateFlags_ & flag) != 0; }
+  int LineCount() const { return lines_->Count(); }
+  void RefreshRememberedColumn();
+
+  IWindowHost* host_ = nullptr;  // the backend's window; not owned
+
+  // Owned parts, in creation order.
+  std::unique_ptr<TVelEditStringList> lines_;
+  std::unique_ptr<TFont> internalFont_;
+  std::unique_ptr<TVelSelectedColor> selectedColor_;
+  std::unique_ptr<TVelBookMarkOpt> bookMarkOptions_;
+  std::unique_ptr<TVelGutter> gutter_;
+  std::unique_ptr<TTextDrawer> textDrawer_;
+  std::unique_ptr<TFont> font_;
+  std::unique_ptr<TVelEditKeyStrokes> keystrokes_;
+  std::unique_ptr<TTimer> scrollTimer_;
+
+  // Positions.
+  TextPoint caretPos_{1, 1};
+  TextPoint selectionBegin_{1, 1};
+  TextPoint selectionEnd_{1, 1};
+  int rememberedColumn_ = 1;
+  bool caretNudged_ = false;
+  TVelSelectionMode selectionMode_ = smNormal;
+
+  // View.
+  int topLine_ = 1;
+  int firstVisibleColumn_ = 1;
+  int visibleLineCount_ = 0;
+  int visibleColumnCount_ = 0;
+  int charWidth_ = 0;
+  int lineHeight_ = 0;
+  int gutterWidth_ = 30;
+  int textOffset_ = 32;
+  int width_ = 200;
+  int height_ = 150;
+
+  // Properties.
+  TBorderStyle borderStyle_ = bsSingle;
+  int extraLineSpacing_ = 0;
+  bool hideSelection_ = false;
+  TVelEditCaretType insertCaret_ = ctVerticalLine;
+  TVelEditCaretType overwriteCaret_ = ctBlock;
+  bool insertMode_ = true;
+  int maxLeftChar_ = 1024;
+  TVelEditorOptions options_ = DefaultOptions;
+  bool readOnly_ = false;
+  int rightEdge_ = 80;
+  TColor rightEdgeColor_ = clSilver;
+  TColor scrollHintColor_ = clInfoBk;
+  TScrollHintFormat scrollHintFormat_ = shfTopLineOnly;
+  TScrollStyle scrollBars_ = ssBoth;
+  int tabWidth_ = 8;
+  bool wantTabs_ = false;
+  TColor color_ = clWindow;
+  int cursor_ = 0;
+  bool parentFont_ = false;
+  bool parentColor_ = false;
+  bool tabStop_ = true;
+
+  // Bookkeeping.
+  int updateLockCount_ = 0;
+  TVelStatusChanges pendingStatusChanges_;
+  std::uint16_t stateFlags_ = 0;
+  TRect pendingInvalidRect_;
+  bool showSpecialChars_ = false;
+  bool modified_ = false;
+  int paintTransientLock_ = 0;
+  bool destroying_ = false;
+  bool altSetsColumnModeRemoved_ = false;
+  bool pasting_ = false;
+};
+
+// The control as a form describes it: every property published.
+class TVelEdit : public TCustomVelEdit {};
+
+}  // namespace vel
