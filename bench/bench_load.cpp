@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <memory>
 #include <random>
 #include <string>
@@ -179,6 +181,31 @@ void GenerateScript(const std::string& path, std::size_t targetBytes) {
 
 // --- the benchmarks ---
 
+// Large allocations of the floor ask for huge pages, as the line store does for its block and
+// its records, so that the two differ only in the work they do.
+void AdviseHugePages(void* p, std::size_t size) {
+  if (size < (std::size_t(8) << 20)) return;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(4095);
+  ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<std::uintptr_t>(p) + size - start,
+            MADV_HUGEPAGE);
+}
+
+template <class T>
+struct HugePageAllocator {
+  using value_type = T;
+  HugePageAllocator() = default;
+  template <class U>
+  HugePageAllocator(const HugePageAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = std::malloc(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    AdviseHugePages(p, n * sizeof(T));
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  bool operator==(const HugePageAllocator&) const { return true; }
+};
+
 // The floor: one read, and memchr for the line ends into (offset, length) pairs.
 void BM_FloorReadAndSplit(benchmark::State& state) {
   std::size_t lines = 0;
@@ -191,6 +218,7 @@ void BM_FloorReadAndSplit(benchmark::State& state) {
       const std::size_t size = std::size_t(st.st_size);
       std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)),
                                                          &std::free);
+      AdviseHugePages(block.get(), size);
       std::size_t done = 0;
       while (done < size) {
         ssize_t n = ::read(fd, block.get() + done, size - done);
@@ -198,7 +226,9 @@ void BM_FloorReadAndSplit(benchmark::State& state) {
         done += std::size_t(n);
       }
       ::close(fd);
-      std::vector<std::pair<std::size_t, std::size_t>> ends;
+      std::vector<std::pair<std::size_t, std::size_t>,
+                  HugePageAllocator<std::pair<std::size_t, std::size_t>>>
+          ends;
       const char* b = block.get();
       std::size_t p = 0;
       while (p < size) {
@@ -232,16 +262,32 @@ void BM_LoadFromFile(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(g_fileSize));
 }
 
-// Typing Enter again and again at one place in the middle of the text.
+// Typing Enter again and again at one place in the middle of the text. Every round of
+// kEnters insertions is taken out again untimed, so both stores keep their size and the
+// figure is the steady cost of one insertion, not the growth of the record array.
+constexpr int kEnters = 1000;
+constexpr int kEnterRounds = 2000;
+
 void BM_EnterInTheMiddle(benchmark::State& state) {
   const int lines = int(state.range(0));
   vel::TVelEditStringList list;
   for (int i = 0; i < lines; ++i) list.Add("    v_count := v_count + 1;  -- count rows");
   const int middle = lines / 2;
-  auto t0 = Clock::now();
-  for (auto _ : state) list.Insert(middle, "    v_total := v_total + r.amount;");
-  auto t1 = Clock::now();
-  g_enterNanoseconds[lines] = Seconds(t0, t1) * 1e9 / double(state.iterations());
+  // One untimed round brings the free space of the record array to the middle.
+  for (int k = 0; k < kEnters; ++k) list.Insert(middle, "    v_total := v_total + r.amount;");
+  list.RemoveLines(middle, kEnters);
+  double seconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int k = 0; k < kEnters; ++k) list.Insert(middle, "    v_total := v_total + r.amount;");
+    seconds += Seconds(t0, Clock::now());
+    state.PauseTiming();
+    list.RemoveLines(middle, kEnters);
+    state.ResumeTiming();
+  }
+  const double enters = double(state.iterations()) * kEnters;
+  state.SetItemsProcessed(std::int64_t(enters));
+  g_enterNanoseconds[lines] = seconds * 1e9 / enters;
 }
 
 BENCHMARK(BM_FloorReadAndSplit)
@@ -256,7 +302,12 @@ BENCHMARK(BM_LoadFromFile)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_EnterInTheMiddle)->Arg(1000)->Arg(1000000)->Iterations(200000)->UseRealTime();
+BENCHMARK(BM_EnterInTheMiddle)
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Iterations(kEnterRounds)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 std::size_t HeapInUse() {
   struct mallinfo2 info = mallinfo2();

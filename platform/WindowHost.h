@@ -19,6 +19,10 @@ class IWindowHost {
   virtual void ScrollWindow(int dx, int dy) = 0;
   // Paints the invalid parts now instead of at the next paint message.
   virtual void Update() = 0;
+  // The window takes, or stops taking, files dropped from the desktop.
+  virtual void DragAcceptFiles(bool accept) = 0;
+  // The border or scroll bar style changed: the window is made anew with the control's style.
+  virtual void RecreateWindow() = 0;
 };
 
 }  // namespace vel

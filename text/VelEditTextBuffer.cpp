@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "platform/Stream.h"
 #include "text/CodePage.h"
 #include "text/VelEditFiler.h"
@@ -27,6 +29,23 @@ void* Allocate(void* old, std::size_t bytes) {
   void* p = std::realloc(old, bytes);
   if (!p) throw std::bad_alloc();
   return p;
+}
+
+// Large blocks (the load block, the record array of a large text) ask for huge pages where
+// the kernel offers them: a page fault per 2 MB instead of one per 4 KB is most of the cost
+// of reading a large file.
+void AdviseHugePages(void* p, std::size_t size) {
+  if (size < (std::size_t(8) << 20)) return;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(4095);
+  ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<std::uintptr_t>(p) + size - start,
+            MADV_HUGEPAGE);
+}
+
+char* AllocateBlock(std::size_t size) {
+  void* p = std::malloc(size);
+  if (!p) throw std::bad_alloc();
+  AdviseHugePages(p, size);
+  return static_cast<char*>(p);
 }
 
 // The display length of an expanded line: bytes, except in UTF-8 where it is cells.
@@ -84,8 +103,9 @@ void TVelEditStringList::Reallocate(int physical) {
     recs_.reset();
     objects_.reset();
   } else {
-    recs_.reset(static_cast<TVelEditStringRec*>(
-        Allocate(recs_.release(), std::size_t(physical) * sizeof(TVelEditStringRec))));
+    const std::size_t bytes = std::size_t(physical) * sizeof(TVelEditStringRec);
+    recs_.reset(static_cast<TVelEditStringRec*>(Allocate(recs_.release(), bytes)));
+    if (physical > physCapacity_) AdviseHugePages(recs_.get(), bytes);
     if (objects_) {
       objects_.reset(static_cast<void**>(
           Allocate(objects_.release(), std::size_t(physical) * sizeof(void*))));
@@ -395,8 +415,7 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
     stream.SetPosition(0);
     std::unique_ptr<char, FreeDeleter> block;
     if (size > 0) {
-      block.reset(static_cast<char*>(std::malloc(size)));
-      if (!block) throw std::bad_alloc();
+      block.reset(AllocateBlock(size));
       stream.ReadBuffer(block.get(), size);
     }
 

@@ -111,7 +111,10 @@ TCustomVelEdit::~TCustomVelEdit() {
 
 void TCustomVelEdit::SetHost(IWindowHost* host) {
   host_ = host;
-  if (HandleAllocated()) RecalcVisibleArea(false);
+  if (!HandleAllocated()) return;
+  // A window made after eoDropFiles was set registers itself.
+  if (options_.Contains(eoDropFiles)) host_->DragAcceptFiles(true);
+  RecalcVisibleArea(false);
 }
 
 void TCustomVelEdit::Loaded() {
@@ -201,10 +204,11 @@ void TCustomVelEdit::RecreateCaret() {
 }
 
 void TCustomVelEdit::RecreateWindow() {
-  if (HandleAllocated()) {
-    RecalcVisibleArea(false);
-    Invalidate();
-  }
+  if (!HandleAllocated()) return;
+  host_->RecreateWindow();
+  if (options_.Contains(eoDropFiles)) host_->DragAcceptFiles(true);
+  RecalcVisibleArea(false);
+  Invalidate();
 }
 
 // ---- Properties ----
@@ -266,7 +270,8 @@ void TCustomVelEdit::SetOptions(TVelEditorOptions value) {
   if (!old.Contains(eoScrollPastEof)) SetTopLine(topLine_);
   options_ = value;
   if (!value.Contains(eoScrollPastEol)) SetCaretColumn(caretPos_.Char);
-  // Dropped files are taken by the backend's window whenever eoDropFiles is in the set.
+  if (value.Contains(eoDropFiles) != old.Contains(eoDropFiles) && HandleAllocated())
+    host_->DragAcceptFiles(value.Contains(eoDropFiles));
   bool special = value.Contains(eoShowSpecialChars);
   if (special != showSpecialChars_) {
     showSpecialChars_ = special;

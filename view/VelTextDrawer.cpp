@@ -360,8 +360,8 @@ void TTextDrawer::DrawTextPlain(int x, int y, const char* text, int length) {
   dc_->TextOut(x, y, text, length);
 }
 
-void TTextDrawer::DrawTextCells(int x, int y, unsigned options, const TRect* rect,
-                                const char* text, int length) {
+void TTextDrawer::DrawTextCells(int x, int y, unsigned options, const TRect* rect, const char* text,
+                                int length) {
   VEL_ASSERT(dc_ != nullptr, "DrawTextCells without an attached DC.");
   if (length < 0) length = 0;
   if (static_cast<int>(advanceArray_.size()) < length) {

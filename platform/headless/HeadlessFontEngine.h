@@ -11,13 +11,13 @@ namespace vel {
 
 // Per-face behaviour a test can ask for (faces are matched by name, ignoring case).
 struct HeadlessFaceTraits {
-  bool abcFails = false;      // GetCharABCWidths fails for every code
-  bool dbcs = false;          // GetFontLanguageInfo reports GCP_DBCS; double-byte codes measure
-  int wide8201 = 0;           // A+B+C of $8201 in a dbcs face; 0: twice the 'M' advance
-  int wide82A0 = 0;           // A+B+C of $82A0 in a dbcs face; 0: twice the 'M' advance
-  int overhang = 0;           // tmOverhang
-  int aveCharWidth = 0;       // tmAveCharWidth; 0: the 'M' advance
-  bool fixedPitch = false;    // treat as fixed pitch whatever its name
+  bool abcFails = false;    // GetCharABCWidths fails for every code
+  bool dbcs = false;        // GetFontLanguageInfo reports GCP_DBCS; double-byte codes measure
+  int wide8201 = 0;         // A+B+C of $8201 in a dbcs face; 0: twice the 'M' advance
+  int wide82A0 = 0;         // A+B+C of $82A0 in a dbcs face; 0: twice the 'M' advance
+  int overhang = 0;         // tmOverhang
+  int aveCharWidth = 0;     // tmAveCharWidth; 0: the 'M' advance
+  bool fixedPitch = false;  // treat as fixed pitch whatever its name
 };
 
 // Metrics for a pixel height h = |lfHeight| (0 means 13):

@@ -21,6 +21,8 @@ class HeadlessWindowHost final : public IWindowHost {
   void InvalidateRect(const TRect& rect) override { Invalidated.push_back(rect); }
   void ScrollWindow(int dx, int dy) override { Scrolled.push_back({dx, dy}); }
   void Update() override { ++UpdateCount; }
+  void DragAcceptFiles(bool accept) override { AcceptsFiles = accept; }
+  void RecreateWindow() override { ++RecreateCount; }
 
   void SetClientSize(int width, int height) {
     width_ = width;
@@ -37,6 +39,8 @@ class HeadlessWindowHost final : public IWindowHost {
   std::vector<TRect> Invalidated;
   std::vector<TPoint> Scrolled;
   int UpdateCount = 0;
+  bool AcceptsFiles = false;
+  int RecreateCount = 0;
 
  private:
   int width_;

@@ -4,14 +4,22 @@ namespace vel {
 
 const char* CanvasCallKindName(CanvasCallKind kind) {
   switch (kind) {
-    case CanvasCallKind::SaveDC: return "SaveDC";
-    case CanvasCallKind::RestoreDC: return "RestoreDC";
-    case CanvasCallKind::SelectFont: return "SelectFont";
-    case CanvasCallKind::SetTextColor: return "SetTextColor";
-    case CanvasCallKind::SetBkColor: return "SetBkColor";
-    case CanvasCallKind::SetTextCharacterExtra: return "SetTextCharacterExtra";
-    case CanvasCallKind::ExtTextOut: return "ExtTextOut";
-    case CanvasCallKind::TextOut: return "TextOut";
+    case CanvasCallKind::SaveDC:
+      return "SaveDC";
+    case CanvasCallKind::RestoreDC:
+      return "RestoreDC";
+    case CanvasCallKind::SelectFont:
+      return "SelectFont";
+    case CanvasCallKind::SetTextColor:
+      return "SetTextColor";
+    case CanvasCallKind::SetBkColor:
+      return "SetBkColor";
+    case CanvasCallKind::SetTextCharacterExtra:
+      return "SetTextCharacterExtra";
+    case CanvasCallKind::ExtTextOut:
+      return "ExtTextOut";
+    case CanvasCallKind::TextOut:
+      return "TextOut";
   }
   return "?";
 }

@@ -50,7 +50,9 @@ struct CanvasCall {
   // The state after the call (for SelectFont/SetTextColor/... it shows the new value).
   CanvasState State;
 
-  bool IsText() const { return Kind == CanvasCallKind::ExtTextOut || Kind == CanvasCallKind::TextOut; }
+  bool IsText() const {
+    return Kind == CanvasCallKind::ExtTextOut || Kind == CanvasCallKind::TextOut;
+  }
   // The pen x of every byte of a text call, plus the end position as the last element. With
   // per-byte advances these alone move the pen; without them the font engine's advances of the
   // selected font plus the character extra do.

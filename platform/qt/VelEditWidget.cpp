@@ -14,15 +14,26 @@ namespace vel {
 
 TVelEditWidget::TVelEditWidget(TCustomVelEdit& editor, QWidget* parent)
     : QAbstractScrollArea(parent), editor_(editor) {
-  setFrameShape(QFrame::StyledPanel);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  RecreateWindow();
+  editor_.SetHost(this);
+}
+
+void TVelEditWidget::RecreateWindow() {
+  setFrameShape(editor_.BorderStyle() == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+  const TScrollStyle bars = editor_.ScrollBars();
+  // Without eoHideShowScrollbars a bar that cannot scroll is shown disabled.
+  const Qt::ScrollBarPolicy shown = editor_.Options().Contains(eoHideShowScrollbars)
+                                        ? Qt::ScrollBarAsNeeded
+                                        : Qt::ScrollBarAlwaysOn;
+  setHorizontalScrollBarPolicy(bars == ssHorizontal || bars == ssBoth ? shown
+                                                                      : Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(bars == ssVertical || bars == ssBoth ? shown
+                                                                  : Qt::ScrollBarAlwaysOff);
   horizontalScrollBar()->setEnabled(false);
   verticalScrollBar()->setEnabled(false);
-  editor_.SetHost(this);
 }
 
 TVelEditWidget::~TVelEditWidget() { editor_.SetHost(nullptr); }

@@ -27,6 +27,8 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void InvalidateRect(const TRect& rect) override;
   void ScrollWindow(int dx, int dy) override;
   void Update() override;
+  void DragAcceptFiles(bool accept) override { setAcceptDrops(accept); }
+  void RecreateWindow() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -64,8 +64,8 @@ const MetricCase kMetricCases[] = {
     {"ZeroHeightIs13", MakeLogFont("courier", 0), 16, 12, 8, 8},
     {"ProportionalFace", MakeLogFont("Arial", -13), 16, 12, 8, 15},
     {"FixedPitchFlag", MakeLogFont("Arial", -13, FW_NORMAL, false, FIXED_PITCH), 16, 12, 8, 8},
-    {"Charset", MakeLogFont("Courier New", -20, FW_NORMAL, false, DEFAULT_PITCH,
-                            SHIFTJIS_CHARSET), 23, 17, 12, 12},
+    {"Charset", MakeLogFont("Courier New", -20, FW_NORMAL, false, DEFAULT_PITCH, SHIFTJIS_CHARSET),
+     23, 17, 12, 12},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fonts, HeadlessMetricsTest, ::testing::ValuesIn(kMetricCases),
@@ -177,9 +177,9 @@ TEST(RecordingCanvasTest, EveryCallKeepsTheStateInForceAfterIt) {
   canvas.TextOut(5, 6, "zz", 2);
 
   using K = CanvasCallKind;
-  EXPECT_THAT(canvas.Kinds(), ElementsAre(K::SetTextColor, K::SelectFont, K::SelectFont,
-                                          K::SetTextCharacterExtra, K::SetBkColor, K::ExtTextOut,
-                                          K::TextOut));
+  EXPECT_THAT(canvas.Kinds(),
+              ElementsAre(K::SetTextColor, K::SelectFont, K::SelectFont, K::SetTextCharacterExtra,
+                          K::SetBkColor, K::ExtTextOut, K::TextOut));
   EXPECT_EQ(canvas.Calls()[1].State.Font, 0x42u);
   EXPECT_EQ(canvas.Calls()[1].State.BkColor, RGB(255, 255, 255));
 

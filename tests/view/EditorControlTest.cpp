@@ -164,6 +164,35 @@ TEST_F(EditorControlTest, SameOptionsDoNothingAndSpecialCharsRepaintAtOnce) {
   EXPECT_EQ(host.UpdateCount, 1);
 }
 
+TEST_F(EditorControlTest, DropFilesOptionRegistersTheWindow) {
+  EXPECT_FALSE(host.AcceptsFiles);  // not in the default options
+  TVelEditorOptions options = editor.Options();
+  options.Include(eoDropFiles);
+  editor.SetOptions(options);
+  EXPECT_TRUE(host.AcceptsFiles);
+  options.Exclude(eoDropFiles);
+  editor.SetOptions(options);
+  EXPECT_FALSE(host.AcceptsFiles);
+
+  // A window made later registers itself.
+  TVelEdit other;
+  options.Include(eoDropFiles);
+  other.SetOptions(options);
+  HeadlessWindowHost later(200, 100);
+  other.SetHost(&later);
+  EXPECT_TRUE(later.AcceptsFiles);
+  other.SetHost(nullptr);
+}
+
+TEST_F(EditorControlTest, BorderAndScrollBarStylesRecreateTheWindow) {
+  editor.SetBorderStyle(bsSingle);
+  editor.SetScrollBars(ssBoth);
+  EXPECT_EQ(host.RecreateCount, 0);
+  editor.SetBorderStyle(bsNone);
+  editor.SetScrollBars(ssVertical);
+  EXPECT_EQ(host.RecreateCount, 2);
+}
+
 TEST_F(EditorControlTest, ScrollBarAndCaretUpdatesWaitForTheLock) {
   editor.LockUpdates();
   editor.UpdateScrollBars();

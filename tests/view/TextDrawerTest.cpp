@@ -1,5 +1,3 @@
-#include "view/VelTextDrawer.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +9,7 @@
 #include "platform/headless/HeadlessFontEngine.h"
 #include "platform/headless/RecordingCanvas.h"
 #include "text/CodePage.h"
+#include "view/VelTextDrawer.h"
 
 namespace vel {
 namespace {
@@ -36,7 +35,8 @@ class TextDrawerTest : public ::testing::Test {
     EXPECT_EQ(engine_.BadDeleteCount(), 0);
   }
 
-  std::unique_ptr<TTextDrawer> MakeDrawer(TFontStyles measure = fsBold, const TFont* font = nullptr) {
+  std::unique_ptr<TTextDrawer> MakeDrawer(TFontStyles measure = fsBold,
+                                          const TFont* font = nullptr) {
     return std::make_unique<TTextDrawer>(measure, font ? font : &font_);
   }
 
@@ -136,7 +136,8 @@ const KeyCase kKeyCases[] = {
     {"Italic", [](TFont& f) { f.SetStyle(fsItalic); }, true},
     {"Underline", [](TFont& f) { f.SetStyle(fsUnderline); }, true},
     {"StrikeOut", [](TFont& f) { f.SetStyle(fsStrikeOut); }, true},
-    {"ItalicUnderlineStrikeOut", [](TFont& f) { f.SetStyle(fsItalic | fsUnderline | fsStrikeOut); }, true},
+    {"ItalicUnderlineStrikeOut", [](TFont& f) { f.SetStyle(fsItalic | fsUnderline | fsStrikeOut); },
+     true},
     {"Height", [](TFont& f) { f.SetHeight(-16); }, false},
     {"Name", [](TFont& f) { f.SetName("Liberation Mono"); }, false},
     {"Charset", [](TFont& f) { f.SetCharset(ANSI_CHARSET); }, false},
@@ -258,8 +259,9 @@ TEST_P(WideAdvanceTest, WideAdvanceOfDoubleByteFonts) {
   font_.SetName("MS Gothic");
   font_.SetPitch(TFontPitch::fpFixed);
   font_.SetCharset(c.charset);
-  engine_.SetFace("MS Gothic", {.abcFails = c.abcFails, .dbcs = c.dbcs, .wide8201 = c.wide8201,
-                                .wide82A0 = c.wide82A0});
+  engine_.SetFace(
+      "MS Gothic",
+      {.abcFails = c.abcFails, .dbcs = c.dbcs, .wide8201 = c.wide8201, .wide82A0 = c.wide82A0});
   auto drawer = MakeDrawer(0);
   EXPECT_EQ(drawer->FontStock().CurrentInfo()->IsDBCSFont, c.dbcs);
   EXPECT_EQ(drawer->FontStock().WideCharAdvance(), c.expected);
@@ -422,8 +424,8 @@ TEST_F(AttachedDrawerTest, AttachAppliesTheDrawingStateAndDetachRestoresIt) {
 
   drawer_->AttachDC(&canvas_);
   using K = CanvasCallKind;
-  EXPECT_THAT(canvas_.Kinds(), ElementsAre(K::SaveDC, K::SelectFont, K::SetTextColor,
-                                           K::SetBkColor, K::SetTextCharacterExtra));
+  EXPECT_THAT(canvas_.Kinds(), ElementsAre(K::SaveDC, K::SelectFont, K::SetTextColor, K::SetBkColor,
+                                           K::SetTextCharacterExtra));
   const CanvasState& state = canvas_.State();
   EXPECT_EQ(state.Font, drawer_->CurrentFont());
   EXPECT_EQ(state.TextColor, RGB(1, 2, 3));
@@ -607,7 +609,8 @@ TEST_P(DrawCellsTest, EveryCharacterLandsInItsCells) {
                                          : GbkCodePage());
   drawer_->AttachDC(&canvas_);
   canvas_.Clear();
-  drawer_->DrawTextCells(0, 0, ETO_CLIPPED, nullptr, c.text.data(), static_cast<int>(c.text.size()));
+  drawer_->DrawTextCells(0, 0, ETO_CLIPPED, nullptr, c.text.data(),
+                         static_cast<int>(c.text.size()));
   const CanvasCall& call = canvas_.Calls().front();
   std::vector<int> expected;
   for (int cells : c.cells) expected.push_back(cells * kBold);
@@ -622,13 +625,25 @@ TEST_P(DrawCellsTest, EveryCharacterLandsInItsCells) {
 const CellCase kCellCases[] = {
     {"AsciiUtf8", 1, "ab", {1, 1}},
     {"AccentUtf8", 1, "a\xC3\xA9z", {1, 1, 0, 1}},
-    {"WideUtf8", 1, "\xE4\xB8\xAD" "b", {2, 0, 0, 1}},
-    {"MixedUtf8", 1, "a\xC3\xA9\xE4\xB8\xAD" "b", {1, 1, 0, 2, 0, 0, 1}},
+    {"WideUtf8",
+     1,
+     "\xE4\xB8\xAD"
+     "b",
+     {2, 0, 0, 1}},
+    {"MixedUtf8",
+     1,
+     "a\xC3\xA9\xE4\xB8\xAD"
+     "b",
+     {1, 1, 0, 2, 0, 0, 1}},
     {"CyrillicUtf8", 1, "\xD0\x96\xD0\xB0", {1, 0, 1, 0}},
     {"InvalidByteUtf8", 1, "\xE9x", {1, 1}},
     {"TruncatedUtf8", 1, "a\xE4\xB8", {1, 1, 1}},
     {"Latin1SingleByte", 0, "a\xE9\xE4\xB8", {1, 1, 1, 1}},
-    {"DoubleByteGbk", 2, "a\xD6\xD0" "b", {1, 1, 1, 1}},
+    {"DoubleByteGbk",
+     2,
+     "a\xD6\xD0"
+     "b",
+     {1, 1, 1, 1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(CodePages, DrawCellsTest, ::testing::ValuesIn(kCellCases),

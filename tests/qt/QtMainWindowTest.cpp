@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QFontInfo>
+#include <QImage>
+#include <memory>
+
+#include "app/Main.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/TempDir.h"
+#include "platform/qt/MainWindow.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/VelEditWidget.h"
+
+namespace vel::test {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<TVelApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "velmora";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<TVelApplication> app_;
+};
+
+[[maybe_unused]] auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
+
+class ScriptedDialogs final : public IDialogs {
+ public:
+  TModalResult MessageBox(const std::string& text, const std::string&, TMsgDlgButtons) override {
+    Questions.push_back(text);
+    return Answer;
+  }
+  void ShowException(const std::string& message) override { Errors.push_back(message); }
+  TModalResult Answer = mrYes;
+  std::vector<std::string> Questions;
+  std::vector<std::string> Errors;
+};
+
+class QtMainWindowTest : public ::testing::Test {
+ protected:
+  QtMainWindowTest() : previous_(&Dialogs()) { SetDialogs(&dialogs); }
+  ~QtMainWindowTest() override {
+    SetDialogs(previous_);
+    SetCommandLine({});
+  }
+  ScriptedDialogs dialogs;
+  TTempDir dir;
+
+ private:
+  IDialogs* previous_;
+};
+
+TEST_F(QtMainWindowTest, WindowHasTheDesignedCaptionSizeAndPosition) {
+  TMainWindow window;
+  EXPECT_EQ(window.windowTitle(), "Velmora");
+  EXPECT_EQ(window.width(), 688);  // the client area of the designed 696 x 480 window
+  EXPECT_EQ(window.height(), 453);
+  EXPECT_EQ(window.pos(), QPoint(106, 176));
+  window.show();
+  EXPECT_EQ(window.EditorWidget().geometry(), window.rect());  // the editor fills it
+  EXPECT_GT(window.Form().txtEditor().VisibleLineCount(), 20);
+}
+
+TEST_F(QtMainWindowTest, CourierNewResolvesToAFixedPitchFace) {
+  QFont font("Courier New");
+  font.setPixelSize(13);
+  EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+  TMainWindow window;
+  EXPECT_EQ(window.Form().txtEditor().Font().Name(), "Courier New");  // not substituted
+  EXPECT_GT(window.Form().txtEditor().CharWidth(), 5);
+}
+
+TEST_F(QtMainWindowTest, ShowLoadsAndPaintsTheFile) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "SELECT * FROM dual;\n");
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  TVelEdit& editor = window.Form().txtEditor();
+  ASSERT_EQ(editor.Lines().Count(), 1);
+
+  QImage image = window.EditorWidget().viewport()->grab().toImage();
+  const int y = editor.LineHeight() / 2;
+  auto darkPixelsIn = [&](int x0, int x1) {
+    int dark = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int yy = 0; yy < editor.LineHeight(); ++yy)
+        if (qGray(image.pixel(x, yy)) < 100) ++dark;
+    return dark;
+  };
+  EXPECT_GT(darkPixelsIn(editor.TextOffset(), editor.TextOffset() + 19 * editor.CharWidth()), 20);
+  EXPECT_GT(darkPixelsIn(0, editor.GutterWidth()), 3);  // the line number
+  EXPECT_EQ(darkPixelsIn(editor.TextOffset() + 21 * editor.CharWidth(), image.width() - 1), 0);
+  (void)y;
+}
+
+TEST_F(QtMainWindowTest, ClosingAfterAChangeAsksAndSaves) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "old\n");
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  window.Form().txtEditor().Lines().Put(0, "new");
+  window.Form().txtEditor().OnChange(window.Form().txtEditor());
+  dialogs.Answer = mrYes;
+  EXPECT_TRUE(window.close());
+  EXPECT_EQ(dialogs.Questions, std::vector<std::string>{"SQL be modified,Save it?"});
+  EXPECT_EQ(ReadFileBytes(path), "new\n");
+}
+
+TEST_F(QtMainWindowTest, FailedSaveKeepsTheWindowOpen) {
+  const std::string path = dir.File("missing-folder/a.sql");
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  ASSERT_EQ(dialogs.Errors, std::vector<std::string>{"Cannot open file " + path});
+  window.Form().txtEditor().Lines().Add("x");
+  window.Form().txtEditor().OnChange(window.Form().txtEditor());
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(dialogs.Errors.back(), "Cannot create file " + path);
+  EXPECT_TRUE(window.Form().Modified());
+}
+
+TEST_F(QtMainWindowTest, ExceptionInAnEventHandlerIsShownAndTheProgramGoesOn) {
+  class Throwing : public QObject {
+   public:
+    bool event(QEvent*) override { throw Exception("handler failed"); }
+  } object;
+  QEvent event(QEvent::User);
+  QCoreApplication::sendEvent(&object, &event);
+  EXPECT_EQ(dialogs.Errors, std::vector<std::string>{"handler failed"});
+}
+
+}  // namespace
+}  // namespace vel::test
