@@ -7,6 +7,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/Stream.h"
 #include "text/CodePage.h"
@@ -36,7 +37,8 @@ void* Allocate(void* old, std::size_t bytes) {
 // of reading a large file.
 void AdviseHugePages(void* p, std::size_t size) {
   if (size < (std::size_t(8) << 20)) return;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(4095);
+  static const std::uintptr_t pageSize = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p) & ~(pageSize - 1);
   ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<std::uintptr_t>(p) + size - start,
             MADV_HUGEPAGE);
 }

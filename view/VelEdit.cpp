@@ -23,6 +23,11 @@ TCustomVelEdit::TCustomVelEdit() {
 
   internalFont_ = std::make_unique<TFont>();
 
+  undoList_ = std::make_unique<TVelEditUndoList>();
+  undoList_->OnRecordAdded = [this](TVelEditUndoList& sender) { HistoryRecordAdded(sender); };
+  redoList_ = std::make_unique<TVelEditUndoList>();
+  redoList_->OnRecordAdded = [this](TVelEditUndoList& sender) { HistoryRecordAdded(sender); };
+
   selectedColor_ = std::make_unique<TVelSelectedColor>();
   selectedColor_->OnChange = [this] { Invalidate(); };
   bookMarkOptions_ = std::make_unique<TVelBookMarkOpt>();
@@ -95,6 +100,8 @@ TCustomVelEdit::~TCustomVelEdit() {
   bookMarkOptions_.reset();
   keystrokes_.reset();
   selectedColor_.reset();
+  undoList_.reset();
+  redoList_.reset();
   gutter_.reset();
   textDrawer_.reset();
   internalFont_.reset();
@@ -329,6 +336,28 @@ void TCustomVelEdit::SetColor(TColor value) {
   Invalidate();
 }
 
+void TCustomVelEdit::SetMaxUndo(int value) {
+  if (value < 0) return;
+  undoList_->SetMaxRecords(value);
+  redoList_->SetMaxRecords(value);
+}
+
+void TCustomVelEdit::SetEditorModified(bool value) {
+  if (value == modified_) return;
+  modified_ = value;
+  StatusChanged({scModified});
+}
+
+// Every record added to either history is a change of the text the owner hears about.
+void TCustomVelEdit::HistoryRecordAdded(TVelEditUndoList& sender) {
+  SetEditorModified(undoList_->HasRecords() || undoList_->RecordsDropped());
+  if (&sender == undoList_.get() && !redoInProgress_) {
+    const TVelEditUndoItem* newest = undoList_->LastRecord();
+    if (newest && newest->Reason != urGroupBreak) redoList_->DiscardAll();
+  }
+  if (OnChange) OnChange(*this);
+}
+
 // ---- Update lock and status ----
 
 void TCustomVelEdit::UnlockUpdates() {
@@ -536,6 +565,8 @@ void TCustomVelEdit::ListUpdateEnd() {
 }
 
 void TCustomVelEdit::ListCleared() {
+  undoList_->DiscardAll();
+  redoList_->DiscardAll();
   pendingInvalidRect_ = {};
   Invalidate();
   selectionBegin_ = selectionEnd_ = {1, 1};

@@ -15,6 +15,7 @@
 #include "platform/Timer.h"
 #include "platform/WindowHost.h"
 #include "text/VelEditTextBuffer.h"
+#include "text/VelEditUndo.h"
 #include "view/VelEditMiscClasses.h"
 
 namespace vel {
@@ -61,6 +62,8 @@ class TCustomVelEdit {
   void Resized();
 
   // Owned parts.
+  TVelEditUndoList& UndoList() { return *undoList_; }
+  TVelEditUndoList& RedoList() { return *redoList_; }
   TVelEditStringList& Lines() { return *lines_; }
   const TVelEditStringList& Lines() const { return *lines_; }
   void SetLines(const TStrings& value) { lines_->Assign(value); }
@@ -115,6 +118,9 @@ class TCustomVelEdit {
   int Cursor() const { return cursor_; }
   void SetCursor(int value) { cursor_ = value; }
   bool Modified() const { return modified_; }
+  void SetEditorModified(bool value);
+  int MaxUndo() const { return undoList_->MaxRecords(); }
+  void SetMaxUndo(int value);
 
   // View geometry.
   int CharWidth() const { return charWidth_; }
@@ -210,6 +216,7 @@ class TCustomVelEdit {
  private:
   void FontChanged();
   void GutterChanged();
+  void HistoryRecordAdded(TVelEditUndoList& sender);
   void InvalidateRect(const TRect& rect);
   void RecreateWindow();
   void RecreateCaret();
@@ -225,6 +232,8 @@ class TCustomVelEdit {
   // Owned parts, in creation order.
   std::unique_ptr<TVelEditStringList> lines_;
   std::unique_ptr<TFont> internalFont_;
+  std::unique_ptr<TVelEditUndoList> undoList_;
+  std::unique_ptr<TVelEditUndoList> redoList_;
   std::unique_ptr<TVelSelectedColor> selectedColor_;
   std::unique_ptr<TVelBookMarkOpt> bookMarkOptions_;
   std::unique_ptr<TVelGutter> gutter_;
@@ -283,6 +292,7 @@ class TCustomVelEdit {
   TRect pendingInvalidRect_;
   bool showSpecialChars_ = false;
   bool modified_ = false;
+  bool redoInProgress_ = false;
   int paintTransientLock_ = 0;
   bool destroying_ = false;
   bool altSetsColumnModeRemoved_ = false;

@@ -33,8 +33,10 @@ class MainFormTest : public ::testing::Test {
     SetCommandLine({});
   }
   void StartWith(const std::string& argument) { SetCommandLine({"velmora", argument}); }
-  // What the editor reports when the user changes the text.
-  void UserChanges(TFrmMain& form) { form.txtEditor().OnChange(form.txtEditor()); }
+  // An edit records its change in the editor's undo history, which raises OnChange.
+  void UserChanges(TFrmMain& form) {
+    form.txtEditor().UndoList().RecordChange(urInsert, {1, 1}, {2, 1}, "", smNormal);
+  }
   bool Close(TFrmMain& form) {
     bool canClose = true;
     return RunShowingExceptions([&] { form.FormCloseQuery(canClose); }) && canClose;
@@ -90,6 +92,17 @@ TEST_F(MainFormTest, FormNamingAnUnknownCommandIsRefused) {
   } catch (const EFormError& e) {
     EXPECT_NE(std::string(e.what()).find("unknown command 'ecUpp'"), std::string::npos);
   }
+}
+
+TEST_F(MainFormTest, LoadingRaisesNoChange) {
+  WriteFileBytes(dir.File("a.sql"), "one\ntwo\n");
+  WriteFileBytes(dir.File("b.sql"), "three\n");
+  StartWith(dir.File("a.sql"));
+  TFrmMain form;
+  form.FormShow();
+  form.txtEditor().Lines().LoadFromFile(dir.File("b.sql"));  // a store with lines is cleared
+  EXPECT_FALSE(form.Modified());
+  EXPECT_FALSE(form.txtEditor().UndoList().HasRecords());
 }
 
 TEST_F(MainFormTest, ShowLoadsTheFirstArgument) {
@@ -156,6 +169,11 @@ TEST_F(MainFormTest, ChangeChangedBackStillAsksAndRewrites) {
   TFrmMain form;
   form.FormShow();
   UserChanges(form);
+  EXPECT_TRUE(form.Modified());
+  // Undoing the change takes the record back into the redo history: still modified.
+  std::unique_ptr<TVelEditUndoItem> undone = form.txtEditor().UndoList().TakeLastRecord();
+  form.txtEditor().RedoList().RecordChange(undone->Reason, undone->StartPos, undone->EndPos,
+                                           undone->Text, undone->SelectionMode);
   EXPECT_TRUE(form.Modified());
   EXPECT_TRUE(Close(form));
   EXPECT_EQ(dialogs.Questions.size(), 1u);

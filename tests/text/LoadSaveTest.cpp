@@ -189,6 +189,27 @@ TEST(LoadTest, LoadedLinesCanBeEditedAndLoadedAgain) {
   EXPECT_EQ(out.Data(), "a\r\nb\r\n");
 }
 
+TEST(LoadTest, ALargeTextRoundTripsByteForByte) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t(10) << 20); ++i) {
+    bytes += "  v_" + std::to_string(i) + " := '" + std::string(std::size_t(i % 97), 'x') + "';";
+    bytes += i % 1000 == 0 ? "\n\n" : "\n";
+  }
+  TMemoryStream in;
+  in.SetData(bytes);
+  TVelEditStringList list;
+  list.LoadFromStream(in);
+  EXPECT_EQ(list.Get(0), "  v_0 := '';");
+  EXPECT_EQ(list.Get(1), "");
+  EXPECT_EQ(list.Get(2), "  v_1 := 'x';");
+  const int middle = list.Count() / 2;
+  list.InsertEmptyLines(middle, 1);
+  list.Delete(middle);
+  TMemoryStream out;
+  list.SaveToStream(out);
+  EXPECT_TRUE(out.Data() == bytes);
+}
+
 TEST(LoadTest, MissingFileLeavesTheLines) {
   TempDir dir;
   TVelEditStringList list;

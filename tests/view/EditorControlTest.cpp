@@ -84,6 +84,43 @@ TEST(EditorControl, TabWidthReachesTheLineStore) {
   EXPECT_EQ(editor.Lines().ExpandedLine(0).size(), 5u);
 }
 
+TEST(EditorControl, MaxUndoSetsBothHistoriesAndIgnoresNegatives) {
+  TVelEdit editor;
+  EXPECT_EQ(editor.MaxUndo(), 1024);
+  editor.SetMaxUndo(-5);
+  EXPECT_EQ(editor.UndoList().MaxRecords(), 1024);
+  EXPECT_EQ(editor.RedoList().MaxRecords(), 1024);
+  editor.SetMaxUndo(0);
+  EXPECT_EQ(editor.UndoList().MaxRecords(), 0);
+  EXPECT_EQ(editor.RedoList().MaxRecords(), 0);
+}
+
+TEST(EditorControl, EveryHistoryRecordRaisesOnChange) {
+  TVelEdit editor;
+  editor.Lines().Add("abc");
+  int changes = 0;
+  std::vector<TVelStatusChanges> reports;
+  editor.OnChange = [&](TCustomVelEdit&) { ++changes; };
+  editor.OnStatusChange = [&](TCustomVelEdit&, TVelStatusChanges c) { reports.push_back(c); };
+  editor.RedoList().RecordChange(urInsert, {1, 1}, {2, 1}, "", smNormal);
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(editor.Modified());  // only the undo history decides
+  editor.UndoList().RecordChange(urInsert, {1, 1}, {2, 1}, "", smNormal);
+  EXPECT_EQ(changes, 2);
+  EXPECT_TRUE(editor.Modified());
+  ASSERT_FALSE(reports.empty());
+  EXPECT_TRUE(reports.back().Contains(scModified));
+  EXPECT_FALSE(editor.RedoList().HasRecords());  // a new edit ends every chance to redo
+
+  // Clearing the text empties both histories without a change event.
+  editor.RedoList().RecordChange(urInsert, {1, 1}, {2, 1}, "", smNormal);
+  changes = 0;
+  editor.Lines().Clear();
+  EXPECT_FALSE(editor.UndoList().HasRecords());
+  EXPECT_FALSE(editor.RedoList().HasRecords());
+  EXPECT_EQ(changes, 0);
+}
+
 TEST(EditorControl, NoKeystrokesEmptiesTheBindings) {
   TVelEdit editor;
   editor.SetKeystrokes(nullptr);
