@@ -17,8 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <new>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -64,8 +64,9 @@ class ScriptWriter {
   }
 
   void Select() {
-    static const char* const kTables[] = {"employees", "departments", "orders", "order_items",
-                                          "customers", "invoices", "gl_journal_lines"};
+    static const char* const kTables[] = {"employees",       "departments", "orders",
+                                          "order_items",     "customers",   "invoices",
+                                          "gl_journal_lines"};
     const char* t = kTables[Pick(7)];
     Line("SELECT e.%s_id, e.last_name, d.department_name, NVL(e.commission_pct, 0) AS comm", t);
     Line("  FROM %s e", t);
@@ -115,12 +116,24 @@ class ScriptWriter {
 
   void SqlPlus() {
     switch (Pick(6)) {
-      case 0: Line("SET SERVEROUTPUT ON SIZE UNLIMITED"); break;
-      case 1: Line("SET LINESIZE %d PAGESIZE %d", 80 + Pick(200), Pick(100)); break;
-      case 2: Line("PROMPT Loading part %d of the data ...", Pick(1000)); break;
-      case 3: Line("REM ---------------------------------------------------------------"); break;
-      case 4: Line("WHENEVER SQLERROR EXIT SQL.SQLCODE"); break;
-      default: Line("-- %s", "checkpoint"); break;
+      case 0:
+        Line("SET SERVEROUTPUT ON SIZE UNLIMITED");
+        break;
+      case 1:
+        Line("SET LINESIZE %d PAGESIZE %d", 80 + Pick(200), Pick(100));
+        break;
+      case 2:
+        Line("PROMPT Loading part %d of the data ...", Pick(1000));
+        break;
+      case 3:
+        Line("REM ---------------------------------------------------------------");
+        break;
+      case 4:
+        Line("WHENEVER SQLERROR EXIT SQL.SQLCODE");
+        break;
+      default:
+        Line("-- %s", "checkpoint");
+        break;
     }
   }
 
@@ -135,11 +148,27 @@ class ScriptWriter {
 
   void Statement() {
     switch (Pick(12)) {
-      case 0: case 1: case 2: Select(); break;
-      case 3: case 4: case 5: Insert(); break;
-      case 6: case 7: Update(); break;
-      case 8: case 9: Block(); break;
-      default: SqlPlus(); break;
+      case 0:
+      case 1:
+      case 2:
+        Select();
+        break;
+      case 3:
+      case 4:
+      case 5:
+        Insert();
+        break;
+      case 6:
+      case 7:
+        Update();
+        break;
+      case 8:
+      case 9:
+        Block();
+        break;
+      default:
+        SqlPlus();
+        break;
     }
     if (Pick(3) == 0) text_.push_back('\n');
   }
@@ -165,7 +194,8 @@ void GenerateScript(const std::string& path, std::size_t targetBytes) {
     writer.Statement();
     // The long lines are spread over the script.
     const std::size_t produced = written + writer.Text().size();
-    if (longDone < longLines && produced >= targetBytes / (longLines + 1) * std::size_t(longDone + 1)) {
+    if (longDone < longLines &&
+        produced >= targetBytes / (longLines + 1) * std::size_t(longDone + 1)) {
       writer.LongLine();
       ++longDone;
     }
@@ -217,7 +247,7 @@ void BM_FloorReadAndSplit(benchmark::State& state) {
       ::fstat(fd, &st);
       const std::size_t size = std::size_t(st.st_size);
       std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)),
-                                                         &std::free);
+                                                        &std::free);
       AdviseHugePages(block.get(), size);
       std::size_t done = 0;
       while (done < size) {

@@ -9,6 +9,8 @@
 
 namespace vel {
 
+struct TBitmap;
+
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
   int Width() const { return Right - Left; }
@@ -20,6 +22,11 @@ struct TRect {
 struct TPoint {
   int X = 0, Y = 0;
   friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TSize {
+  int cx = 0, cy = 0;
+  friend bool operator==(const TSize&, const TSize&) = default;
 };
 
 using HFONT = std::uintptr_t;  // 0 means no font
@@ -73,6 +80,17 @@ class ICanvas {
   virtual void ExtTextOut(int x, int y, unsigned options, const TRect* rect, const char* text,
                           int length, const int* dx) = 0;
   virtual void TextOut(int x, int y, const char* text, int length) = 0;
+  // Width and height of a text in the selected font (font advances, no per-byte advances).
+  virtual TSize GetTextExtent(const char* text, int length) = 0;
+
+  // Shapes: the brush fills, the pen draws lines from the current position to a point,
+  // that point itself excluded.
+  virtual void SetBrushColor(TColorRef color) = 0;
+  virtual void SetPen(TColorRef color, int width) = 0;
+  virtual void MoveTo(int x, int y) = 0;
+  virtual void LineTo(int x, int y) = 0;
+  // Copies the `source` part of a bitmap opaquely onto `dest` (same size).
+  virtual void DrawBitmap(const TBitmap& bitmap, const TRect& source, const TRect& dest) = 0;
 };
 
 }  // namespace vel

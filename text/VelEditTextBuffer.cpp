@@ -1,13 +1,13 @@
 #include "text/VelEditTextBuffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "platform/Stream.h"
 #include "text/CodePage.h"
@@ -92,7 +92,8 @@ void TVelEditStringList::MoveGap(int index) {
     } else {
       std::size_t n = std::size_t(index - gapStart_);
       std::memmove(recs + gapStart_, recs + gapStart_ + gap, n * sizeof *recs);
-      if (objects) std::memmove(objects + gapStart_, objects + gapStart_ + gap, n * sizeof *objects);
+      if (objects)
+        std::memmove(objects + gapStart_, objects + gapStart_ + gap, n * sizeof *objects);
     }
   }
   gapStart_ = index;
@@ -109,8 +110,8 @@ void TVelEditStringList::Reallocate(int physical) {
     recs_.reset(static_cast<TVelEditStringRec*>(Allocate(recs_.release(), bytes)));
     if (physical > physCapacity_) AdviseHugePages(recs_.get(), bytes);
     if (objects_) {
-      objects_.reset(static_cast<void**>(
-          Allocate(objects_.release(), std::size_t(physical) * sizeof(void*))));
+      objects_.reset(
+          static_cast<void**>(Allocate(objects_.release(), std::size_t(physical) * sizeof(void*))));
       if (physical > physCapacity_)
         std::memset(objects_.get() + physCapacity_, 0,
                     std::size_t(physical - physCapacity_) * sizeof(void*));
@@ -393,9 +394,8 @@ inline void TVelEditStringList::AppendLoaded(std::size_t offset, std::size_t len
     Reallocate(int(std::min<long long>(INT_MAX, std::max<long long>(1024, 2LL * physCapacity_))));
   }
   if (length > UINT32_MAX) throw std::bad_alloc();
-  std::uint32_t ref = offset < kMaxBlockOffset
-                          ? std::uint32_t(offset)
-                          : OwnText({block_.get() + offset, length});
+  std::uint32_t ref =
+      offset < kMaxBlockOffset ? std::uint32_t(offset) : OwnText({block_.get() + offset, length});
   TVelEditStringRec& rec = recs_.get()[count_];
   rec.ref = length == 0 ? 0 : ref;
   rec.length = std::uint32_t(length);

@@ -109,7 +109,7 @@ class TVelEditStringList : public TStrings {
 
   // Introspection of the cached per-line state (tests and the longest-line walk).
   int LongestLineIndex() const { return longestLineIndex_; }
-  int DisplayLength(int index) const;  // -1 when to be computed, or out of range
+  int DisplayLength(int index) const;   // -1 when to be computed, or out of range
   std::uint8_t Flags(int index) const;  // TVelStringFlag bits; 0 out of range
 
   TVelStringListNotify OnUpdateBegin;
@@ -131,7 +131,9 @@ class TVelEditStringList : public TStrings {
   // The records form a gap buffer: physical slots [gapStart_, gapStart_ + gap) are unused,
   // so that repeated edits at one place move no other record.
   int Gap() const { return physCapacity_ - count_; }
-  std::size_t Slot(int index) const { return std::size_t(index < gapStart_ ? index : index + Gap()); }
+  std::size_t Slot(int index) const {
+    return std::size_t(index < gapStart_ ? index : index + Gap());
+  }
   const TVelEditStringRec& Rec(int index) const { return recs_.get()[Slot(index)]; }
   TVelEditStringRec& Rec(int index) { return recs_.get()[Slot(index)]; }
   std::string_view TextOf(const TVelEditStringRec& rec) const {
@@ -159,9 +161,9 @@ class TVelEditStringList : public TStrings {
   int count_ = 0;
   int capacity_ = 0;  // the Capacity the string-list interface shows
 
-  std::unique_ptr<char, FreeDeleter> block_;  // the bytes of the last load
+  std::unique_ptr<char, FreeDeleter> block_;    // the bytes of the last load
   std::vector<std::unique_ptr<char[]>> texts_;  // owned line texts
-  std::vector<std::uint32_t> freeTexts_;       // reusable slots of texts_
+  std::vector<std::uint32_t> freeTexts_;        // reusable slots of texts_
 
   int storeTabWidth_ = 8;
   TExpander tabExpander_;

@@ -1,5 +1,7 @@
 #include "platform/headless/RecordingCanvas.h"
 
+#include "platform/Bitmap.h"
+
 namespace vel {
 
 const char* CanvasCallKindName(CanvasCallKind kind) {
@@ -20,6 +22,18 @@ const char* CanvasCallKindName(CanvasCallKind kind) {
       return "ExtTextOut";
     case CanvasCallKind::TextOut:
       return "TextOut";
+    case CanvasCallKind::GetTextExtent:
+      return "GetTextExtent";
+    case CanvasCallKind::SetBrushColor:
+      return "SetBrushColor";
+    case CanvasCallKind::SetPen:
+      return "SetPen";
+    case CanvasCallKind::MoveTo:
+      return "MoveTo";
+    case CanvasCallKind::LineTo:
+      return "LineTo";
+    case CanvasCallKind::DrawBitmap:
+      return "DrawBitmap";
   }
   return "?";
 }
@@ -126,6 +140,55 @@ void RecordingCanvas::TextOut(int x, int y, const char* text, int length) {
   call.X = x;
   call.Y = y;
   if (text && length > 0) call.Text.assign(text, static_cast<std::size_t>(length));
+}
+
+TSize RecordingCanvas::GetTextExtent(const char* text, int length) {
+  CanvasCall& call = Record(CanvasCallKind::GetTextExtent);
+  if (text && length > 0) call.Text.assign(text, static_cast<std::size_t>(length));
+  // Measured as a text call at x = 0 with the font's own advances.
+  CanvasCall probe = call;
+  probe.Kind = CanvasCallKind::TextOut;
+  TSize size{probe.BytePositions().back(), 0};
+  TTextMetric tm;
+  if (FontEngine().GetTextMetrics(state_.Font, tm)) size.cy = tm.tmHeight;
+  call.Value = size.cx;
+  return size;
+}
+
+void RecordingCanvas::SetBrushColor(TColorRef color) {
+  state_.BrushColor = color;
+  Record(CanvasCallKind::SetBrushColor);
+}
+
+void RecordingCanvas::SetPen(TColorRef color, int width) {
+  state_.PenColor = color;
+  state_.PenWidth = width;
+  Record(CanvasCallKind::SetPen).Value = width;
+}
+
+void RecordingCanvas::MoveTo(int x, int y) {
+  state_.PenPosition = {x, y};
+  CanvasCall& call = Record(CanvasCallKind::MoveTo);
+  call.X = x;
+  call.Y = y;
+}
+
+void RecordingCanvas::LineTo(int x, int y) {
+  TPoint from = state_.PenPosition;
+  state_.PenPosition = {x, y};
+  CanvasCall& call = Record(CanvasCallKind::LineTo);
+  call.From = from;
+  call.X = x;
+  call.Y = y;
+}
+
+void RecordingCanvas::DrawBitmap(const TBitmap& bitmap, const TRect& source, const TRect& dest) {
+  CanvasCall& call = Record(CanvasCallKind::DrawBitmap);
+  call.BitmapWidth = bitmap.Width;
+  call.BitmapHeight = bitmap.Height;
+  call.Source = source;
+  call.HasRect = true;
+  call.Rect = dest;
 }
 
 std::vector<const CanvasCall*> RecordingCanvas::CallsOf(CanvasCallKind kind) const {

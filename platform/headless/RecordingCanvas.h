@@ -20,6 +20,12 @@ enum class CanvasCallKind : std::uint8_t {
   SetTextCharacterExtra,
   ExtTextOut,
   TextOut,
+  GetTextExtent,
+  SetBrushColor,
+  SetPen,
+  MoveTo,
+  LineTo,
+  DrawBitmap,
 };
 
 const char* CanvasCallKindName(CanvasCallKind kind);
@@ -30,6 +36,10 @@ struct CanvasState {
   TColorRef TextColor = RGB(0, 0, 0);
   TColorRef BkColor = RGB(255, 255, 255);
   int CharacterExtra = 0;
+  TColorRef BrushColor = RGB(255, 255, 255);
+  TColorRef PenColor = RGB(0, 0, 0);
+  int PenWidth = 1;
+  TPoint PenPosition;
   friend bool operator==(const CanvasState&, const CanvasState&) = default;
 };
 
@@ -47,6 +57,11 @@ struct CanvasCall {
   std::string Text;  // the bytes as passed
   bool HasDx = false;
   std::vector<int> Dx;  // one advance per byte, copied
+  // LineTo: the line runs from From to (X, Y), that end excluded.
+  TPoint From;
+  // DrawBitmap: the bitmap's size and the source part (Rect is the destination).
+  int BitmapWidth = 0, BitmapHeight = 0;
+  TRect Source;
   // The state after the call (for SelectFont/SetTextColor/... it shows the new value).
   CanvasState State;
 
@@ -77,6 +92,12 @@ class RecordingCanvas : public ICanvas {
   void ExtTextOut(int x, int y, unsigned options, const TRect* rect, const char* text, int length,
                   const int* dx) override;
   void TextOut(int x, int y, const char* text, int length) override;
+  TSize GetTextExtent(const char* text, int length) override;
+  void SetBrushColor(TColorRef color) override;
+  void SetPen(TColorRef color, int width) override;
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void DrawBitmap(const TBitmap& bitmap, const TRect& source, const TRect& dest) override;
 
   // Recorded calls stay where they are until Clear(), so pointers to them stay valid while
   // drawing goes on.

@@ -1,12 +1,15 @@
 #include "platform/qt/QtPlatform.h"
 
 #include <QFontInfo>
+#include <QImage>
+#include <QPen>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPalette>
 #include <QTimer>
 #include <cstdlib>
 
+#include "platform/Bitmap.h"
 #include "text/CodePage.h"
 
 namespace vel {
@@ -129,6 +132,39 @@ void TQtCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, co
 
 void TQtCanvas::TextOut(int x, int y, const char* text, int length) {
   ExtTextOut(x, y, 0, nullptr, text, length, nullptr);
+}
+
+TSize TQtCanvas::GetTextExtent(const char* text, int length) {
+  QFontMetrics fm(fonts_.Font(state_.font));
+  QString s = QString::fromLocal8Bit(text, length);
+  return {fm.horizontalAdvance(s), fm.height()};
+}
+
+void TQtCanvas::LineTo(int x, int y) {
+  const QPoint to(x, y);
+  const QPoint from = state_.position;
+  state_.position = to;
+  if (from == to) return;
+  // The end point is not drawn: stop one pixel short along the line's main direction.
+  QPoint last = to;
+  if (std::abs(to.x() - from.x()) >= std::abs(to.y() - from.y()))
+    last.rx() += to.x() > from.x() ? -1 : 1;
+  else
+    last.ry() += to.y() > from.y() ? -1 : 1;
+  painter_.save();
+  painter_.setPen(QPen(ToQColor(state_.pen), std::max(1, state_.penWidth)));
+  painter_.drawLine(from, last);
+  painter_.restore();
+}
+
+void TQtCanvas::DrawBitmap(const TBitmap& bitmap, const TRect& source, const TRect& dest) {
+  QImage image(bitmap.Width, bitmap.Height, QImage::Format_RGB32);
+  for (int y = 0; y < bitmap.Height; ++y)
+    for (int x = 0; x < bitmap.Width; ++x) {
+      TColorRef c = bitmap.Pixel(x, y);
+      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+    }
+  painter_.drawImage(ToQRect(dest), image, ToQRect(source));
 }
 
 // ---- Dialogs ----

@@ -53,6 +53,15 @@ class TQtCanvas final : public ICanvas {
   void ExtTextOut(int x, int y, unsigned options, const TRect* rect, const char* text,
                   int length, const int* dx) override;
   void TextOut(int x, int y, const char* text, int length) override;
+  TSize GetTextExtent(const char* text, int length) override;
+  void SetBrushColor(TColorRef color) override { state_.brush = color; }
+  void SetPen(TColorRef color, int width) override {
+    state_.pen = color;
+    state_.penWidth = width;
+  }
+  void MoveTo(int x, int y) override { state_.position = QPoint(x, y); }
+  void LineTo(int x, int y) override;
+  void DrawBitmap(const TBitmap& bitmap, const TRect& source, const TRect& dest) override;
 
  private:
   struct State {
@@ -60,6 +69,10 @@ class TQtCanvas final : public ICanvas {
     TColorRef text = 0;
     TColorRef background = 0xFFFFFF;
     int extra = 0;
+    TColorRef brush = 0xFFFFFF;
+    TColorRef pen = 0;
+    int penWidth = 1;
+    QPoint position;
   };
   QPainter& painter_;
   TQtFontEngine& fonts_;

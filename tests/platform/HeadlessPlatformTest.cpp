@@ -190,7 +190,10 @@ TEST(RecordingCanvasTest, EveryCallKeepsTheStateInForceAfterIt) {
   EXPECT_TRUE(text.HasRect);
   EXPECT_EQ(text.Rect, rect);
   EXPECT_EQ(text.Options, unsigned(ETO_OPAQUE | ETO_CLIPPED));
-  EXPECT_EQ(text.State, (CanvasState{0x43, RGB(1, 2, 3), RGB(9, 9, 9), 2}));
+  EXPECT_EQ(text.State.Font, HFONT(0x43));
+  EXPECT_EQ(text.State.TextColor, RGB(1, 2, 3));
+  EXPECT_EQ(text.State.BkColor, RGB(9, 9, 9));
+  EXPECT_EQ(text.State.CharacterExtra, 2);
   EXPECT_THAT(text.BytePositions(), ElementsAre(1, 8, 16, 25));
 
   EXPECT_EQ(canvas.TextCalls().size(), 2u);

@@ -69,11 +69,11 @@ TEST_F(LineStoreTest, SingleChangesBracketThemselvesInAnUpdate) {
   list.Insert(0, "z");
   list.Put(1, "A");
   list.Delete(3);
-  list.Put(3, "end");  // Put at Count appends
+  list.Put(3, "end");      // Put at Count appends
   list.Insert(4, "tail");  // Insert at Count is an insertion
   EXPECT_EQ(log, (Log{"begin", "added 2 c", "end", "begin", "inserted 0 z", "end", "begin",
-                      "replaced 1 A", "end", "begin", "deleted 3", "end", "begin",
-                      "added 3 end", "end", "begin", "inserted 4 tail", "end"}));
+                      "replaced 1 A", "end", "begin", "deleted 3", "end", "begin", "added 3 end",
+                      "end", "begin", "inserted 4 tail", "end"}));
   EXPECT_EQ(Lines(list), (std::vector<std::string>{"z", "A", "b", "end", "tail"}));
 }
 
@@ -146,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadIndexCase{"SetLineRangeAtCount", [](auto& l) { l.SetLineRange(3, 1); }, 3},
         BadIndexCase{"RemoveLinesAtCount", [](auto& l) { l.RemoveLines(3, 1); }, 3},
         BadIndexCase{"RemoveLinesNegative", [](auto& l) { l.RemoveLines(-2, 1); }, -2},
-        BadIndexCase{"InsertEmptyLinesPastCount", [](auto& l) { l.InsertEmptyLines(4, 1); },
-                     4}),
+        BadIndexCase{"InsertEmptyLinesPastCount", [](auto& l) { l.InsertEmptyLines(4, 1); }, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineStoreTest, ClearFiresOnlyForAStoreWithLines) {
@@ -265,8 +264,7 @@ TEST_F(LineStoreTest, TextsFromTheStoreItselfCanBeStored) {
   list.Put(1, list.Get(0).substr(6));
   list.Insert(0, list.Get(1));
   list.Add(list.Get(2));
-  EXPECT_EQ(Lines(list),
-            (std::vector<std::string>{"line", "first line", "line", "line"}));
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"line", "first line", "line", "line"}));
   EXPECT_EQ(log.back(), "end");
   EXPECT_EQ(log[log.size() - 2], "added 3 line");
 }
@@ -308,14 +306,10 @@ TEST_F(LineStoreTest, LongestLinePrefersTheEarlierOfATie) {
 
 TEST_F(LineStoreTest, EveryLineChangeForgetsTheLongestLine) {
   const std::vector<std::function<void(TVelEditStringList&)>> changes = {
-      [](auto& l) { l.Add("x"); },
-      [](auto& l) { l.Insert(0, "x"); },
-      [](auto& l) { l.Put(0, "x"); },
-      [](auto& l) { l.Delete(0); },
-      [](auto& l) { l.RemoveLines(0, 2); },
-      [](auto& l) { l.InsertEmptyLines(0, 1); },
-      [](auto& l) { l.Clear(); },
-      [](auto& l) { l.SetStoreTabWidth(3); },
+      [](auto& l) { l.Add("x"); },          [](auto& l) { l.Insert(0, "x"); },
+      [](auto& l) { l.Put(0, "x"); },       [](auto& l) { l.Delete(0); },
+      [](auto& l) { l.RemoveLines(0, 2); }, [](auto& l) { l.InsertEmptyLines(0, 1); },
+      [](auto& l) { l.Clear(); },           [](auto& l) { l.SetStoreTabWidth(3); },
   };
   for (std::size_t i = 0; i < changes.size(); ++i) {
     TVelEditStringList store;

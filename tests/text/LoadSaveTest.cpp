@@ -1,23 +1,20 @@
 // Reading lines from bytes and writing them back: line breaks, styles, buffering, failures.
 #include <gtest/gtest.h>
-
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Stream.h"
+#include "platform/TempDir.h"
 #include "text/VelEditFiler.h"
 #include "text/VelEditTextBuffer.h"
 
 namespace vel {
 namespace {
 
-namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 Lines LinesOf(const TVelEditStringList& list) {
@@ -25,30 +22,6 @@ Lines LinesOf(const TVelEditStringList& list) {
   for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.Get(i));
   return lines;
 }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// A folder of its own for each test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "velmora-loadsave-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  fs::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
 
 // A memory stream that records the size of every write.
 class RecordingStream : public TMemoryStream {
@@ -88,8 +61,7 @@ const LoadCase kLoadCases[] = {
     {"Empty", "", {}, lbsCrLf, ""},
     {"OnlyCrLf", "\r\n", {""}, lbsCrLf, "\r\n"},
     {"LfCrIsTwoBreaks", "A\n\rB", {"A", "", "B"}, lbsCrLf, "A\r\n\r\nB\r\n"},
-    {"NulAfterABreakGoesWithIt", std::string("A\r\n\0B", 5), {"A", "B"}, lbsCrLf,
-     "A\r\nB\r\n"},
+    {"NulAfterABreakGoesWithIt", std::string("A\r\n\0B", 5), {"A", "B"}, lbsCrLf, "A\r\nB\r\n"},
     {"TwoNuls", std::string("A\0\0B", 4), {"A", "", "B"}, lbsCrLf, "A\r\n\r\nB\r\n"},
     {"LeadingNul", std::string("\0A", 2), {"", "A"}, lbsCrLf, "\r\nA\r\n"},
     {"CrCrLf", "A\r\r\nB", {"A", "", "B"}, lbsCrLf, "A\r\n\r\nB\r\n"},
@@ -120,14 +92,14 @@ TEST_P(LoadCaseTest, StreamRoundTrip) {
 
 TEST_P(LoadCaseTest, FileRoundTrip) {
   const LoadCase& c = GetParam();
-  TempDir dir;
-  WriteFile(dir / "in.sql", c.bytes);
+  test::TTempDir dir;
+  test::WriteFileBytes(dir.File("in.sql"), c.bytes);
   TVelEditStringList list;
-  list.LoadFromFile((dir / "in.sql").string());
+  list.LoadFromFile(dir.File("in.sql"));
   EXPECT_EQ(LinesOf(list), c.lines);
   EXPECT_EQ(list.LineBreakStyle(), c.style);
-  list.SaveToFile((dir / "out.sql").string());
-  EXPECT_EQ(ReadFile(dir / "out.sql"), c.saved);
+  list.SaveToFile(dir.File("out.sql"));
+  EXPECT_EQ(test::ReadFileBytes(dir.File("out.sql")), c.saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, LoadCaseTest, ::testing::ValuesIn(kLoadCases),
@@ -211,10 +183,10 @@ TEST(LoadTest, ALargeTextRoundTripsByteForByte) {
 }
 
 TEST(LoadTest, MissingFileLeavesTheLines) {
-  TempDir dir;
+  test::TTempDir dir;
   TVelEditStringList list;
   list.Add("kept");
-  const std::string name = (dir / "missing.sql").string();
+  const std::string name = dir.File("missing.sql");
   try {
     list.LoadFromFile(name);
     FAIL() << "no exception";
@@ -307,33 +279,33 @@ TEST(FileWriterTest, SetBufferCapacityKeepsTheBytesInUse) {
 }
 
 TEST(SaveTest, SavingAStoreWithoutLinesMakesAnEmptyFile) {
-  TempDir dir;
-  WriteFile(dir / "f.sql", "old content\n");
+  test::TTempDir dir;
+  test::WriteFileBytes(dir.File("f.sql"), "old content\n");
   TVelEditStringList list;
-  list.SaveToFile((dir / "f.sql").string());
-  EXPECT_EQ(ReadFile(dir / "f.sql"), "");
+  list.SaveToFile(dir.File("f.sql"));
+  EXPECT_EQ(test::ReadFileBytes(dir.File("f.sql")), "");
 }
 
 TEST(SaveTest, SavingReplacesTheFileAndLeavesTheStore) {
-  TempDir dir;
-  WriteFile(dir / "f.sql", "a much longer old content than the new one\n");
+  test::TTempDir dir;
+  test::WriteFileBytes(dir.File("f.sql"), "a much longer old content than the new one\n");
   TVelEditStringList list;
-  list.LoadFromFile((dir / "f.sql").string());
+  list.LoadFromFile(dir.File("f.sql"));
   list.Put(0, "new");
   list.SetLineBreakStyle(lbsCr);
   int events = 0;
   list.OnUpdateBegin = [&](TVelEditStringList&) { ++events; };
-  list.SaveToFile((dir / "f.sql").string());
-  EXPECT_EQ(ReadFile(dir / "f.sql"), "new\r");
+  list.SaveToFile(dir.File("f.sql"));
+  EXPECT_EQ(test::ReadFileBytes(dir.File("f.sql")), "new\r");
   EXPECT_EQ(events, 0);
   EXPECT_EQ(LinesOf(list), (Lines{"new"}));
 }
 
 TEST(SaveTest, UncreatableFileRaisesTheCreateError) {
-  TempDir dir;
+  test::TTempDir dir;
   TVelEditStringList list;
   list.Add("x");
-  const std::string name = (dir / "no-such-folder/f.sql").string();
+  const std::string name = dir.File("no-such-folder/f.sql");
   try {
     list.SaveToFile(name);
     FAIL() << "no exception";
@@ -343,18 +315,38 @@ TEST(SaveTest, UncreatableFileRaisesTheCreateError) {
 }
 
 TEST(SaveTest, AnUnfinishedWriterLeavesTheOldFile) {
-  TempDir dir;
-  WriteFile(dir / "f.sql", "precious\n");
+  test::TTempDir dir;
+  test::WriteFileBytes(dir.File("f.sql"), "precious\n");
   {
-    TVelEditFileWriter writer((dir / "f.sql").string());
+    TVelEditFileWriter writer(dir.File("f.sql"));
     const std::string line(30000, 'z');  // large enough to reach the stream
     writer.PutLine(line);
     writer.PutLine(line);
   }
-  EXPECT_EQ(ReadFile(dir / "f.sql"), "precious\n");
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir / ".")) ++files;
-  EXPECT_EQ(files, 1);  // no temporary file is left behind
+  EXPECT_EQ(test::ReadFileBytes(dir.File("f.sql")), "precious\n");
+  EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"f.sql"});  // no temporary file
+}
+
+// A disk that fills up part-way through the save: the old file stays whole.
+TEST(SaveTest, AWriteFailingPartWayLeavesTheOldFileIntact) {
+  test::TTempDir dir;
+  const std::string path = dir.File("f.sql");
+  test::WriteFileBytes(path, "precious\n");
+  std::string result = test::RunInChildProcess([&] {
+    TVelEditStringList list;
+    for (int i = 0; i < 2000; ++i) list.Add(std::string(100, 'x'));
+    rlimit limit{50000, 50000};  // the new text is about 200 KB
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      list.SaveToFile(path);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return std::string("saved");
+  });
+  EXPECT_EQ(result, "Stream write error");
+  EXPECT_EQ(test::ReadFileBytes(path), "precious\n");
+  EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"f.sql"});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/headless/RecordingCanvas.h"
+
 #include <climits>
 #include <cmath>
 #include <random>
@@ -388,54 +390,18 @@ TEST(MiscScan, BackwardScansMatchAWalkFromTheStart) {
   }
 }
 
-// Records every call the core makes on a device context.
-class ExtTextOutSpy : public ICanvas {
- public:
-  struct TCall {
-    int X, Y;
-    unsigned Options;
-    bool HasRect;
-    TRect Rect;
-    bool HasText;
-    int Length;
-    bool HasDx;
-  };
-  std::vector<TCall> ExtTextOutCalls;
-  int OtherCalls = 0;
-
-  int SaveDC() override { return ++OtherCalls; }
-  void RestoreDC(int) override { ++OtherCalls; }
-  HFONT SelectFont(HFONT) override {
-    ++OtherCalls;
-    return 0;
-  }
-  void SetTextColor(TColorRef) override { ++OtherCalls; }
-  void SetBkColor(TColorRef) override { ++OtherCalls; }
-  int SetTextCharacterExtra(int) override {
-    ++OtherCalls;
-    return 0;
-  }
-  void ExtTextOut(int x, int y, unsigned options, const TRect* rect, const char* text, int length,
-                  const int* dx) override {
-    ExtTextOutCalls.push_back({x, y, options, rect != nullptr, rect ? *rect : TRect{},
-                               text != nullptr, length, dx != nullptr});
-  }
-  void TextOut(int, int, const char*, int) override { ++OtherCalls; }
-};
-
 TEST(MiscDrawing, FillRectOpaqueIsAnEmptyOpaqueTextOutput) {
-  ExtTextOutSpy canvas;
+  RecordingCanvas canvas;
   const TRect rect{10, 20, 110, 36};
   FillRectOpaque(canvas, rect);
-  ASSERT_EQ(canvas.ExtTextOutCalls.size(), 1u);
-  const ExtTextOutSpy::TCall& call = canvas.ExtTextOutCalls[0];
+  ASSERT_EQ(canvas.Calls().size(), 1u);
+  const CanvasCall& call = canvas.Calls()[0];
+  EXPECT_EQ(call.Kind, CanvasCallKind::ExtTextOut);
   EXPECT_EQ(call.Options, ETO_OPAQUE);
   EXPECT_TRUE(call.HasRect);
   EXPECT_EQ(call.Rect, rect);
-  EXPECT_TRUE(call.HasText);
-  EXPECT_EQ(call.Length, 0);
+  EXPECT_TRUE(call.Text.empty());
   EXPECT_FALSE(call.HasDx);
-  EXPECT_EQ(canvas.OtherCalls, 0);
 }
 
 }  // namespace
