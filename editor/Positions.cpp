@@ -18,6 +18,21 @@ bool MultiByteCells(const TCodePage& cp, unsigned char byte) {
   return byte >= 0x80 && cp.GetKind() == TCodePage::Kind::Utf8;
 }
 
+// Steps over the character at byte i of s, adding its cells; returns the next byte index.
+int StepCharacter(const TCodePage& cp, std::string_view s, int i, int tabWidth, int& cells) {
+  unsigned char b = s[i];
+  if (b == '\t') {
+    cells = NextTabStop(cells, tabWidth);
+    return i + 1;
+  }
+  if (MultiByteCells(cp, b)) {
+    cells += cp.CharCells(s, i);
+    return i + cp.CharLength(s, i);
+  }
+  ++cells;
+  return i + 1;
+}
+
 }  // namespace
 
 DisplayPoint TCustomVelEdit::TextToDisplay(TextPoint point) const {
@@ -32,17 +47,7 @@ DisplayPoint TCustomVelEdit::TextToDisplay(TextPoint point) const {
       cells += end - i;  // virtual space: one cell per column
       break;
     }
-    unsigned char b = s[i];
-    if (b == '\t') {
-      cells = NextTabStop(cells, tabWidth_);
-      ++i;
-    } else if (MultiByteCells(cp, b)) {
-      cells += cp.CharCells(s, i);
-      i += cp.CharLength(s, i);
-    } else {
-      ++cells;
-      ++i;
-    }
+    i = StepCharacter(cp, s, i, tabWidth_, cells);
   }
   return {cells + 1, point.Line};
 }
@@ -59,18 +64,8 @@ TextPoint TCustomVelEdit::DisplayToText(DisplayPoint point) const {
       column = i + (point.Column - cells);  // past the end each cell is one column
       break;
     }
-    unsigned char b = s[i];
     column = i + 1;
-    if (b == '\t') {
-      cells = NextTabStop(cells, tabWidth_);
-      ++i;
-    } else if (MultiByteCells(cp, b)) {
-      cells += cp.CharCells(s, i);
-      i += cp.CharLength(s, i);
-    } else {
-      ++cells;
-      ++i;
-    }
+    i = StepCharacter(cp, s, i, tabWidth_, cells);
   }
   return {column, point.Row};
 }

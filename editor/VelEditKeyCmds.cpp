@@ -120,34 +120,21 @@ void ShortCutToKey(TShortCut shortCut, std::uint16_t& key, TShiftState& shift) {
   if (shortCut & scAlt) shift |= ssAlt;
 }
 
+// Refuses a key pair that another binding of the list already has.
+void TVelEditKeyStroke::CheckClash(TShortCut shortCut1, TShortCut shortCut2) const {
+  if (!collection_) return;
+  int found = collection_->FindShortcutPair(shortCut1, shortCut2);
+  if (found >= 0 && &collection_->Item(found) != this) throw EVelKeyError("Shortcut already exists");
+}
+
 void TVelEditKeyStroke::SetShortCut(TShortCut value) {
-  if (value != 0 && collection_) {
-    int found = collection_->FindShortcutPair(value, GetShortCut2());
-    if (found >= 0 && &collection_->Item(found) != this)
-      throw EVelKeyError("Shortcut already exists");
-  }
-  std::uint16_t key;
-  TShiftState shift;
-  ShortCutToKey(value, key, shift);
-  if (key != firstKey_ || shift != firstShift_) {
-    firstKey_ = key;
-    firstShift_ = shift;
-  }
+  if (value != 0) CheckClash(value, GetShortCut2());
+  ShortCutToKey(value, firstKey_, firstShift_);
 }
 
 void TVelEditKeyStroke::SetShortCut2(TShortCut value) {
-  if (value != 0 && collection_) {
-    int found = collection_->FindShortcutPair(GetShortCut(), value);
-    if (found >= 0 && &collection_->Item(found) != this)
-      throw EVelKeyError("Shortcut already exists");
-  }
-  std::uint16_t key;
-  TShiftState shift;
-  ShortCutToKey(value, key, shift);
-  if (key != secondKey_ || shift != secondShift_) {
-    secondKey_ = key;
-    secondShift_ = shift;
-  }
+  if (value != 0) CheckClash(GetShortCut(), value);
+  ShortCutToKey(value, secondKey_, secondShift_);
 }
 
 void TVelEditKeyStroke::Assign(const TVelEditKeyStroke& source) {

@@ -89,6 +89,8 @@ class TVelEditKeyStroke {
   void Assign(const TVelEditKeyStroke& source);
 
  private:
+  void CheckClash(TShortCut shortCut1, TShortCut shortCut2) const;
+
   TVelEditKeyStrokes* collection_;  // the owning list; never owned here
   TVelEditorCommand command_ = ecNone;
   std::uint16_t firstKey_ = 0;
