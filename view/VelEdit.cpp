@@ -395,6 +395,15 @@ void TCustomVelEdit::UpdateCaret() {
   SetState(sfCaretChanged, false);
 }
 
+TColor TCustomVelEdit::EditorBackground() const { return color_; }
+
+// The platform caret is hidden while painting and shown again afterwards.
+void TCustomVelEdit::HideCaretIfShown() { SetState(sfCaretVisible, false); }
+
+void TCustomVelEdit::ShowCaretIfAllowed() {
+  if (!options_.Contains(eoNoCaret) && host_ && host_->Focused()) SetState(sfCaretVisible, true);
+}
+
 void TCustomVelEdit::PaintNow() {
   if (HandleAllocated()) {
     host_->Invalidate();

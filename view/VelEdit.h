@@ -30,6 +30,15 @@ using TStatusChangeEvent = std::function<void(TCustomVelEdit& sender, TVelStatus
 using TPaintEvent = std::function<void(TCustomVelEdit& sender, ICanvas& canvas)>;
 using TPaintTransient =
     std::function<void(TCustomVelEdit& sender, ICanvas* canvas, TTransientType transientType)>;
+using TSpecialLineColorsEvent = std::function<void(TCustomVelEdit& sender, int line,
+                                                   bool& special, TColor& fg, TColor& bg)>;
+
+// Scroll bar request codes of the platform's scroll messages.
+enum TScrollCode : int {
+  SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2,
+  SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5,
+  SB_TOP = 6, SB_LEFT = 6, SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8
+};
 
 // Bits of the control's state set.
 enum TVelStateFlag : std::uint16_t {
@@ -192,14 +201,36 @@ class TCustomVelEdit {
   void DoOnPaintTransientEx(TTransientType transientType, bool lock);
   void DoOnPaintTransient(TTransientType transientType) { DoOnPaintTransientEx(transientType, false); }
 
+  // Painting: the whole control for a clip rectangle (the backend's paint entry point).
+  void Paint(ICanvas& canvas, const TRect& clip);
+  // The background of the text area: the highlighter's whitespace background, or Color.
+  TColor EditorBackground() const;
+
+  // Scroll messages and the mouse wheel (the backend's entry points).
+  void WMHScroll(int code, int position);
+  void WMVScroll(int code, int position);
+  // delta in wheel units (120 a notch); ctrl for Ctrl held; linesPerNotch from the system.
+  void WMMouseWheel(int delta, bool ctrl, int linesPerNotch);
+
   // Events.
   TNotifyEvent OnChange;
   TStatusChangeEvent OnStatusChange;
   TPaintEvent OnPaint;
   TPaintTransient OnPaintTransient;
+  TSpecialLineColorsEvent OnSpecialLineColors;
 
  protected:
   virtual void DoOnStatusChange(TVelStatusChanges changes);
+  virtual void DoOnPaint(ICanvas& canvas);
+  virtual void DoOnSpecialLineColors(int line, bool& special, TColor& fg, TColor& bg);
+  // The gutter for rectangle r (right edge at most GutterWidth) and lines first..last.
+  virtual void PaintGutter(ICanvas& canvas, const TRect& r, int firstLine, int lastLine);
+  // The text lines first..last, display columns firstColumn..lastColumn, in rectangle r.
+  virtual void PaintTextLines(ICanvas& canvas, TRect r, int firstLine, int lastLine,
+                              int firstColumn, int lastColumn);
+  // Caret visibility around painting.
+  void HideCaretIfShown();
+  void ShowCaretIfAllowed();
   // Painting of the text area and the gutter comes with the view; the hook lets a backend
   // repaint at once when an option asks for it.
   virtual void PaintNow();
@@ -294,6 +325,7 @@ class TCustomVelEdit {
   bool modified_ = false;
   bool redoInProgress_ = false;
   int paintTransientLock_ = 0;
+  int wheelRemainder_ = 0;
   bool destroying_ = false;
   bool altSetsColumnModeRemoved_ = false;
   bool pasting_ = false;
