@@ -2,17 +2,9 @@
 
 #include <cstring>
 
+#include "platform/MulDiv.h"
+
 namespace vel {
-namespace {
-
-// a * b / c rounded to the nearest integer, halves away from zero.
-int MulDiv(int a, int b, int c) {
-  long long n = static_cast<long long>(a) * b;
-  long long q = (n >= 0 ? n + c / 2 : n - c / 2) / c;
-  return static_cast<int>(q);
-}
-
-}  // namespace
 
 TFont::TFont() = default;
 

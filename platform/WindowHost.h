@@ -1,9 +1,30 @@
 // The window an editor control lives in, as the control sees it.
 #pragma once
 
+#include <string>
+
 #include "platform/Graphics.h"
 
 namespace vel {
+
+enum class TScrollBarKind : int { sbHorizontal, sbVertical };
+using enum TScrollBarKind;
+
+// A scroll bar's range as the control describes it: positions Min..Max of which Page are
+// visible; the thumb runs from Min to Max - Page + 1.
+struct TScrollInfo {
+  int Min = 0;
+  int Max = 0;
+  int Page = 0;
+  int Pos = 0;
+  int TrackPos = 0;               // where the thumb is while it is dragged
+  bool DisableNoScroll = false;   // disable the bar when it cannot scroll, instead of hiding it
+  friend bool operator==(const TScrollInfo&, const TScrollInfo&) = default;
+};
+
+// Arrow states of a scroll bar.
+constexpr unsigned ESB_ENABLE_BOTH = 0, ESB_DISABLE_LTUP = 1, ESB_DISABLE_RTDN = 2,
+                   ESB_DISABLE_BOTH = 3;
 
 class IWindowHost {
  public:
@@ -23,6 +44,19 @@ class IWindowHost {
   virtual void DragAcceptFiles(bool accept) = 0;
   // The border or scroll bar style changed: the window is made anew with the control's style.
   virtual void RecreateWindow() = 0;
+
+  // Scroll bars.
+  virtual void SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info) = 0;
+  virtual TScrollInfo GetScrollInfo(TScrollBarKind bar) const = 0;
+  virtual void EnableScrollBar(TScrollBarKind bar, unsigned arrows) = 0;
+  virtual int ScrollArrowHeight() const = 0;  // height of a vertical bar's arrow button
+
+  // The scroll hint: one small window for the whole program.
+  // The rectangle (from 0, 0) the hint needs for a text at most maxWidth wide.
+  virtual TRect ScrollHintRect(const std::string& text, int maxWidth) = 0;
+  virtual void ShowScrollHint(const std::string& text, const TRect& screenRect, TColor color) = 0;
+  virtual void HideScrollHint() = 0;
+  virtual TPoint ClientToScreen(TPoint point) const = 0;
 };
 
 }  // namespace vel

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "editor/VelEditMarks.h"
 #include "text/VelEditMiscProcs.h"
+#include "view/VelInternalImage.h"
 #include "view/VelTextDrawer.h"
 
 namespace vel {
@@ -70,6 +72,8 @@ TCustomVelEdit::TCustomVelEdit() {
   selectionMode_ = smNormal;
 
   keystrokes_ = std::make_unique<TVelEditKeyStrokes>();
+  marks_ = std::make_unique<TVelEditMarkList>(this);
+  marks_->OnChange = [this] { InvalidateGutter(); };
   keystrokes_->LoadDefaultBindings();
 
   rightEdgeColor_ = clSilver;
@@ -97,6 +101,7 @@ TCustomVelEdit::~TCustomVelEdit() {
   destroying_ = true;
   // Owned parts go in a fixed order; the line store last, since others report into it.
   scrollTimer_.reset();
+  marks_.reset();
   bookMarkOptions_.reset();
   keystrokes_.reset();
   selectedColor_.reset();
@@ -104,6 +109,7 @@ TCustomVelEdit::~TCustomVelEdit() {
   redoList_.reset();
   gutter_.reset();
   textDrawer_.reset();
+  internalImage_.reset();
   internalFont_.reset();
   font_.reset();
   lines_->OnUpdateBegin = nullptr;
@@ -185,23 +191,6 @@ void TCustomVelEdit::RecalcVisibleArea(bool fontChanged) {
   SetState(sfScrollbarChanged, false);
   if (!options_.Contains(eoScrollPastEol)) SetFirstVisibleColumn(firstVisibleColumn_);
   if (!options_.Contains(eoScrollPastEof)) SetTopLine(topLine_);
-}
-
-void TCustomVelEdit::GutterChanged() {
-  // The gutter's width follows its settings once the gutter is painted by the view; until
-  // then the strip keeps the configured width.
-  int width = gutter_->Visible() ? gutter_->Width() : 0;
-  if (width == gutterWidth_) {
-    InvalidateGutter();
-    return;
-  }
-  gutterWidth_ = width;
-  textOffset_ = gutterWidth_ + 2 - (firstVisibleColumn_ - 1) * charWidth_;
-  if (HandleAllocated()) {
-    if (charWidth_ > 0) visibleColumnCount_ = (ClientWidth() - gutterWidth_ - 2) / charWidth_;
-    UpdateScrollBars();
-    Invalidate();
-  }
 }
 
 void TCustomVelEdit::RecreateCaret() {
@@ -377,14 +366,6 @@ void TCustomVelEdit::DoOnStatusChange(TVelStatusChanges changes) {
   if (!OnStatusChange) return;  // unreported kinds stay pending
   OnStatusChange(*this, changes);
   pendingStatusChanges_ = {};
-}
-
-void TCustomVelEdit::UpdateScrollBars() {
-  if (!HandleAllocated() || updateLockCount_ > 0) {
-    SetState(sfScrollbarChanged, true);
-    return;
-  }
-  SetState(sfScrollbarChanged, false);
 }
 
 void TCustomVelEdit::UpdateCaret() {

@@ -21,6 +21,9 @@
 namespace vel {
 
 class TTextDrawer;
+class TVelEditMark;
+class TVelEditMarkList;
+class TVelInternalImage;
 
 constexpr int crDefault = 0, crIBeam = -4;
 class TCustomVelEdit;
@@ -32,6 +35,9 @@ using TPaintTransient =
     std::function<void(TCustomVelEdit& sender, ICanvas* canvas, TTransientType transientType)>;
 using TSpecialLineColorsEvent = std::function<void(TCustomVelEdit& sender, int line,
                                                    bool& special, TColor& fg, TColor& bg)>;
+// A click in the gutter: the pixel, the line under it and the mark clicked (or none).
+using TGutterClickEvent = std::function<void(TCustomVelEdit& sender, int x, int y, int line,
+                                             TVelEditMark* mark)>;
 
 // Scroll bar request codes of the platform's scroll messages.
 enum TScrollCode : int {
@@ -86,6 +92,8 @@ class TCustomVelEdit {
   void SetKeystrokes(const TVelEditKeyStrokes* value);
   TTextDrawer& TextDrawer() { return *textDrawer_; }
   TTimer& ScrollTimer() { return *scrollTimer_; }
+  TVelEditMarkList& Marks() { return *marks_; }
+  const TVelEditMarkList& Marks() const { return *marks_; }
 
   // Published properties.
   TBorderStyle BorderStyle() const { return borderStyle_; }
@@ -197,6 +205,11 @@ class TCustomVelEdit {
   void Invalidate();
   TRect PendingInvalidRect() const { return pendingInvalidRect_; }
 
+  // Gutter: a new width moves the text area; a click (press and release over the gutter)
+  // reports the line and the mark under it.
+  void ApplyGutterWidth(int width);
+  virtual void GutterClicked(int x, int y);
+
   // Transient painting notifications (with nesting control, or without).
   void DoOnPaintTransientEx(TTransientType transientType, bool lock);
   void DoOnPaintTransient(TTransientType transientType) { DoOnPaintTransientEx(transientType, false); }
@@ -211,6 +224,7 @@ class TCustomVelEdit {
   void WMVScroll(int code, int position);
   // delta in wheel units (120 a notch); ctrl for Ctrl held; linesPerNotch from the system.
   void WMMouseWheel(int delta, bool ctrl, int linesPerNotch);
+  void ShowScrollHint();
 
   // Events.
   TNotifyEvent OnChange;
@@ -218,6 +232,7 @@ class TCustomVelEdit {
   TPaintEvent OnPaint;
   TPaintTransient OnPaintTransient;
   TSpecialLineColorsEvent OnSpecialLineColors;
+  TGutterClickEvent OnGutterClick;
 
  protected:
   virtual void DoOnStatusChange(TVelStatusChanges changes);
@@ -225,6 +240,7 @@ class TCustomVelEdit {
   virtual void DoOnSpecialLineColors(int line, bool& special, TColor& fg, TColor& bg);
   // The gutter for rectangle r (right edge at most GutterWidth) and lines first..last.
   virtual void PaintGutter(ICanvas& canvas, const TRect& r, int firstLine, int lastLine);
+  virtual void DoOnGutterClick(int x, int y, int line, TVelEditMark* mark);
   // The text lines first..last, display columns firstColumn..lastColumn, in rectangle r.
   virtual void PaintTextLines(ICanvas& canvas, TRect r, int firstLine, int lastLine,
                               int firstColumn, int lastColumn);
@@ -272,6 +288,8 @@ class TCustomVelEdit {
   std::unique_ptr<TFont> font_;
   std::unique_ptr<TVelEditKeyStrokes> keystrokes_;
   std::unique_ptr<TTimer> scrollTimer_;
+  std::unique_ptr<TVelEditMarkList> marks_;
+  std::unique_ptr<TVelInternalImage> internalImage_;  // made by the first paint that needs it
 
   // Positions.
   TextPoint caretPos_{1, 1};

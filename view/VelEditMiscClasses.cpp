@@ -81,7 +81,22 @@ void TVelGutter::AutoSizeDigitCount(int lineCount) {
   }
 }
 
+std::string TVelGutter::FormatLineNumber(int line) const {
+  if (zeroStart_) --line;
+  std::string digits = std::to_string(line);
+  std::size_t width = std::size_t(currentDigitCount_);
+  if (digits.size() >= width) return digits;
+  return std::string(width - digits.size(), leadingZeros_ ? '0' : ' ') + digits;
+}
+
+int TVelGutter::RealGutterWidth(int charWidth) const {
+  if (!visible_) return 0;
+  if (!showLineNumbers_) return width_;
+  return leftOffset_ + rightOffset_ + currentDigitCount_ * charWidth + 2;
+}
+
 void TVelBookMarkOpt::Assign(const TVelBookMarkOpt& source) {
+  bookmarkImages_ = source.bookmarkImages_;
   drawBookmarksFirst_ = source.drawBookmarksFirst_;
   enableKeys_ = source.enableKeys_;
   glyphsVisible_ = source.glyphsVisible_;

@@ -3,11 +3,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/Colors.h"
 #include "platform/Font.h"
 
 namespace vel {
+
+class TImageList;
 
 using TNotifyCallback = std::function<void()>;
 
@@ -68,6 +71,10 @@ class TVelGutter {
   void Assign(const TVelGutter& source);
   // The digit cells needed for `lineCount` lines under AutoSize.
   void AutoSizeDigitCount(int lineCount);
+  // The text shown for line `line`, as wide as the current digit count (never cut).
+  std::string FormatLineNumber(int line) const;
+  // The gutter's width in pixels for number cells `charWidth` pixels wide.
+  int RealGutterWidth(int charWidth) const;
 
   TNotifyCallback OnChange;
 
@@ -100,10 +107,14 @@ class TVelGutter {
 
 class TVelBookMarkOpt {
  public:
+  // Glyphs for marks; none means the built-in ones. Not owned: whoever destroys the list
+  // sets this back to none first.
+  TImageList* BookmarkImages() const { return bookmarkImages_; }
+  void SetBookmarkImages(TImageList* value) { SetField(bookmarkImages_, value); }
   bool DrawBookmarksFirst() const { return drawBookmarksFirst_; }
   void SetDrawBookmarksFirst(bool value) { SetField(drawBookmarksFirst_, value); }
   bool EnableKeys() const { return enableKeys_; }
-  void SetEnableKeys(bool value) { SetField(enableKeys_, value); }
+  void SetEnableKeys(bool value) { enableKeys_ = value; }  // read when a key arrives
   bool GlyphsVisible() const { return glyphsVisible_; }
   void SetGlyphsVisible(bool value) { SetField(glyphsVisible_, value); }
   int LeftMargin() const { return leftMargin_; }
@@ -121,6 +132,7 @@ class TVelBookMarkOpt {
     field = value;
     if (OnChange) OnChange();
   }
+  TImageList* bookmarkImages_ = nullptr;
   bool drawBookmarksFirst_ = true;
   bool enableKeys_ = true;
   bool glyphsVisible_ = true;

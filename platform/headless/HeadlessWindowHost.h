@@ -2,6 +2,8 @@
 // control asked to invalidate, scroll and repaint.
 #pragma once
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/WindowHost.h"
@@ -24,6 +26,30 @@ class HeadlessWindowHost final : public IWindowHost {
   void DragAcceptFiles(bool accept) override { AcceptsFiles = accept; }
   void RecreateWindow() override { ++RecreateCount; }
 
+  // The track position belongs to the user's drag; setting a range leaves it.
+  void SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info) override {
+    const int track = ScrollInfo[int(bar)].TrackPos;
+    ScrollInfo[int(bar)] = info;
+    ScrollInfo[int(bar)].TrackPos = track;
+    ++ScrollInfoSets[int(bar)];
+  }
+  TScrollInfo GetScrollInfo(TScrollBarKind bar) const override { return ScrollInfo[int(bar)]; }
+  void EnableScrollBar(TScrollBarKind bar, unsigned arrows) override { Arrows[int(bar)] = arrows; }
+  int ScrollArrowHeight() const override { return 17; }
+  // A hint's text is 7 pixels a character and 16 high, plus a 4-pixel border.
+  TRect ScrollHintRect(const std::string& text, int maxWidth) override {
+    return {0, 0, std::min(int(text.size()) * 7, maxWidth) + 4, 20};
+  }
+  void ShowScrollHint(const std::string& text, const TRect& screenRect, TColor color) override {
+    HintText = text;
+    HintRect = screenRect;
+    HintColor = color;
+    HintVisible = true;
+  }
+  void HideScrollHint() override { HintVisible = false; }
+  // The client area's origin stands at (1000, 500) on the screen.
+  TPoint ClientToScreen(TPoint point) const override { return {point.X + 1000, point.Y + 500}; }
+
   void SetClientSize(int width, int height) {
     width_ = width;
     height_ = height;
@@ -41,6 +67,13 @@ class HeadlessWindowHost final : public IWindowHost {
   int UpdateCount = 0;
   bool AcceptsFiles = false;
   int RecreateCount = 0;
+  TScrollInfo ScrollInfo[2];
+  int ScrollInfoSets[2] = {0, 0};
+  unsigned Arrows[2] = {ESB_ENABLE_BOTH, ESB_ENABLE_BOTH};
+  std::string HintText;
+  TRect HintRect;
+  TColor HintColor = 0;
+  bool HintVisible = false;
 
  private:
   int width_;

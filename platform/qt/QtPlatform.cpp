@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPen>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -218,7 +219,20 @@ TVelApplication::TVelApplication(int& argc, char** argv) : QApplication(argc, ar
   LoadSystemColors();
 }
 
+TVelApplication& App() { return static_cast<TVelApplication&>(*QCoreApplication::instance()); }
+
+QLabel& TVelApplication::ScrollHint() {
+  if (!scrollHint_) {
+    scrollHint_ = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    scrollHint_->setMargin(2);
+    scrollHint_->setFrameShape(QFrame::Box);
+    scrollHint_->setWordWrap(true);
+  }
+  return *scrollHint_;
+}
+
 TVelApplication::~TVelApplication() {
+  scrollHint_.reset();
   SetTimerService(nullptr);
   SetDialogs(nullptr);
   SetFontEngine(nullptr);

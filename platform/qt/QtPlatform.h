@@ -15,6 +15,7 @@
 #include "platform/Timer.h"
 
 class QTimer;
+class QLabel;
 
 namespace vel {
 
@@ -107,12 +108,18 @@ class TVelApplication final : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 
   TQtFontEngine& Fonts() { return fonts_; }
+  // The one scroll hint window of the program, created on first use.
+  QLabel& ScrollHint();
 
  private:
+  std::unique_ptr<QLabel> scrollHint_;
   TQtFontEngine fonts_;
   TQtDialogs dialogs_;
   TQtTimerService timers_;
 };
+
+// The application object as the backend knows it.
+TVelApplication& App();
 
 // Takes the system colours from the application palette.
 void LoadSystemColors();

@@ -3,6 +3,8 @@
 
 #include <QAbstractScrollArea>
 
+class QScrollBar;
+
 #include "platform/WindowHost.h"
 
 namespace vel {
@@ -29,13 +31,27 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void Update() override;
   void DragAcceptFiles(bool accept) override { setAcceptDrops(accept); }
   void RecreateWindow() override;
+  void SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info) override;
+  TScrollInfo GetScrollInfo(TScrollBarKind bar) const override;
+  void EnableScrollBar(TScrollBarKind bar, unsigned arrows) override;
+  int ScrollArrowHeight() const override;
+  TRect ScrollHintRect(const std::string& text, int maxWidth) override;
+  void ShowScrollHint(const std::string& text, const TRect& screenRect, TColor color) override;
+  void HideScrollHint() override;
+  TPoint ClientToScreen(TPoint point) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
+  QScrollBar* Bar(TScrollBarKind bar) const;
+  void ScrollAction(TScrollBarKind bar, int action);
+
   TCustomVelEdit& editor_;  // owned by the form
+  TScrollInfo info_[2];     // what the editor last asked each bar to show
+  unsigned arrows_[2] = {ESB_ENABLE_BOTH, ESB_ENABLE_BOTH};
 };
 
 }  // namespace vel

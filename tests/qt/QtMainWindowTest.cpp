@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QFontInfo>
 #include <QImage>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <memory>
 
 #include "app/Main.h"
@@ -127,6 +129,46 @@ TEST_F(QtMainWindowTest, FailedSaveKeepsTheWindowOpen) {
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(dialogs.Errors.back(), "Cannot create file " + path);
   EXPECT_TRUE(window.Form().Modified());
+}
+
+TEST_F(QtMainWindowTest, ScrollBarsAndWheelScrollTheText) {
+  const std::string path = dir.File("long.sql");
+  std::string text;
+  for (int i = 1; i <= 200; ++i) text += "select " + std::to_string(i) + " from dual;\n";
+  WriteFileBytes(path, text);
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  TVelEdit& editor = window.Form().txtEditor();
+  QScrollBar* bar = window.EditorWidget().verticalScrollBar();
+  const int page = editor.VisibleLineCount();
+  EXPECT_TRUE(bar->isEnabled());
+  EXPECT_EQ(bar->minimum(), 1);
+  EXPECT_EQ(bar->maximum(), 200 - page + 1);
+  EXPECT_EQ(bar->pageStep(), page);
+
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(editor.TopLine(), 1 + page);
+  EXPECT_EQ(bar->value(), 1 + page);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(editor.TopLine(), 200 - page + 1);
+
+  QWheelEvent wheel(QPointF(50, 50), window.EditorWidget().mapToGlobal(QPoint(50, 50)),
+                    QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                    false);
+  QCoreApplication::sendEvent(window.EditorWidget().viewport(), &wheel);
+  EXPECT_EQ(editor.TopLine(), 200 - page + 1 - QApplication::wheelScrollLines());
+  EXPECT_EQ(bar->value(), editor.TopLine());
+}
+
+TEST_F(QtMainWindowTest, ShortTextLeavesTheBarDisabled) {
+  const std::string path = dir.File("short.sql");
+  WriteFileBytes(path, "select 1 from dual;\n");
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  EXPECT_TRUE(window.EditorWidget().verticalScrollBar()->isVisible());
+  EXPECT_FALSE(window.EditorWidget().verticalScrollBar()->isEnabled());
 }
 
 TEST_F(QtMainWindowTest, ExceptionInAnEventHandlerIsShownAndTheProgramGoesOn) {

@@ -1,0 +1,527 @@
+// The text area's painter. Columns here are display cells of the line's expanded text; in the
+// single-byte and double-byte code pages a cell is a byte, in UTF-8 a character takes one or two.
+#include "view/TextAreaPainter.h"
+
+#include <algorithm>
+
+#include "text/CodePage.h"
+#include "text/VelEditTextBuffer.h"
+#include "view/VelEdit.h"
+#include "view/VelTextDrawer.h"
+
+namespace vel {
+
+namespace {
+
+constexpr unsigned kTextOptions = ETO_OPAQUE | ETO_CLIPPED;
+
+bool SpacesOnly(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) { return ch == ' '; });
+}
+
+}  // namespace
+
+std::string_view SpecialMarkText(TSpecialMark mark) {
+  // The canvas decodes text in the active code page: under UTF-8 the Windows-1252 codes
+  // would be broken sequences, so the same characters go as UTF-8.
+  const bool utf8 = ActiveCodePage().GetKind() == TCodePage::Kind::Utf8;
+  switch (mark) {
+    case TSpecialMark::Space:
+      return utf8 ? "\xC2\xB7" : "\xB7";
+    case TSpecialMark::Tab:
+      return utf8 ? "\xC2\xBB" : "\xBB";
+    case TSpecialMark::LineEnd:
+      return utf8 ? "\xC2\xB6" : "\xB6";
+  }
+  return {};
+}
+
+int TextCellCount(std::string_view text) { return ActiveCodePage().TextCells(text); }
+
+// ---- TTokenAccumulator ----
+
+void TTokenAccumulator::Reset(int capacity) {
+  text_.clear();
+  cells_ = 0;
+  columnsBefore_ = 0;
+  capacity_ = std::max(capacity, 0);
+  text_.reserve(static_cast<std::size_t>(capacity_));
+}
+
+void TTokenAccumulator::Clear() {
+  text_.clear();
+  cells_ = 0;
+}
+
+void TTokenAccumulator::Reserve(int needed) {
+  if (needed <= capacity_) return;
+  capacity_ = needed + 32;
+  text_.reserve(static_cast<std::size_t>(capacity_));
+}
+
+void TTokenAccumulator::Start(std::string_view text, int cells, int columnsBefore, TColor fg,
+                              TColor bg, TFontStyles style) {
+  Reserve(static_cast<int>(text.size()));
+  text_.assign(text);
+  cells_ = cells;
+  columnsBefore_ = columnsBefore;
+  fg_ = fg;
+  bg_ = bg;
+  style_ = style;
+}
+
+void TTokenAccumulator::Append(std::string_view text, int cells) {
+  Reserve(Length() + static_cast<int>(text.size()));
+  text_.append(text);
+  cells_ += cells;
+}
+
+// ---- TTextAreaPainter ----
+
+TTextAreaPainter::TTextAreaPainter(TCustomVelEdit& editor, ICanvas& canvas,
+                                   TLineColorsProc lineColors)
+    : editor_(editor),
+      canvas_(canvas),
+      drawer_(editor.TextDrawer()),
+      codePage_(ActiveCodePage()),
+      lineColors_(std::move(lineColors)),
+      cellsAreBytes_(codePage_.GetKind() != TCodePage::Kind::Utf8),
+      charWidth_(editor.CharWidth()),
+      lineHeight_(editor.LineHeight()),
+      textOffset_(editor.TextOffset()),
+      gutterWidth_(editor.GutterWidth()),
+      tabWidth_(std::max(1, editor.TabWidth())),
+      showSpecialChars_(editor.Options().Contains(eoShowSpecialChars)),
+      specialLineDefaultFg_(editor.Options().Contains(eoSpecialLineDefaultFg)),
+      editorBackground_(editor.EditorBackground()),
+      fontColor_(editor.Font().Color()),
+      fontStyle_(editor.Font().Style()) {}
+
+int TTextAreaPainter::ColumnX(int column) const {
+  return (column - 1) * charWidth_ + textOffset_;
+}
+
+void TTextAreaPainter::SetColors(TColor fg, TColor bg) {
+  drawer_.SelectBackground(bg);
+  drawer_.SelectForeground(fg);
+}
+
+void TTextAreaPainter::FillRect(const TRect& rect) {
+  drawer_.DrawTextCells(rect.Left, rect.Top, ETO_OPAQUE, &rect, "", 0);
+}
+
+void TTextAreaPainter::FillTo(int x, TColor fg, TColor bg) {
+  if (tokenRect_.Left >= x) return;
+  SetColors(fg, bg);
+  FillRect({tokenRect_.Left, tokenRect_.Top, x, tokenRect_.Bottom});
+  tokenRect_.Left = x;
+}
+
+// Outside the line loop the drawer is detached: the canvas fills on its own.
+void TTextAreaPainter::FillWithEditorBackground(const TRect& rect) {
+  canvas_.SetBkColor(ColorToRGB(editorBackground_));
+  canvas_.ExtTextOut(rect.Left, rect.Top, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+}
+
+void TTextAreaPainter::DrawRightEdge(int top, int bottom) {
+  canvas_.MoveTo(rightEdgeX_, top);
+  canvas_.LineTo(rightEdgeX_, bottom);
+}
+
+void TTextAreaPainter::Paint(TRect r, int firstLine, int lastLine, int firstColumn,
+                             int lastColumn) {
+  if (r.IsEmpty()) return;
+  Prepare(r, firstLine, lastLine, firstColumn, lastColumn);
+  if (lastLine_ >= firstLine_) {
+    BeginLines();
+    try {
+      for (int line = firstLine_; line <= lastLine_; ++line) {
+        BeginLine(line);
+        // An attached highlighter with Enabled set paints the line token by token here:
+        // RestoreRange with the state stored for the line, StartLine with the expanded text,
+        // AddToken for every token meeting the painted columns, the line-end mark with
+        // eoShowSpecialChars, then FlushTokens(true).
+        PaintPlainLine();
+        EndLine();
+      }
+    } catch (...) {
+      EndLines();
+      throw;
+    }
+    EndLines();
+  }
+  PaintBelowText();
+}
+
+void TTextAreaPainter::Prepare(TRect r, int firstLine, int lastLine, int firstColumn,
+                               int lastColumn) {
+  clip_ = r;
+  firstLine_ = firstLine;
+  lastLine_ = lastLine;
+  firstColumn_ = firstColumn;
+  lastColumn_ = lastColumn;
+
+  rightEdgeDrawn_ = false;
+  if (editor_.RightEdge() > 0) {
+    rightEdgeX_ = editor_.RightEdge() * charWidth_ + textOffset_;
+    if (clip_.Left <= rightEdgeX_ && rightEdgeX_ <= clip_.Right) {
+      rightEdgeDrawn_ = true;
+      canvas_.SetPen(ColorToRGB(editor_.RightEdgeColor()), 1);
+    }
+  }
+
+  const int textLeft = gutterWidth_ + 2;
+  if (clip_.Left < textLeft) {
+    FillWithEditorBackground({std::max(clip_.Left, gutterWidth_), clip_.Top, textLeft, clip_.Bottom});
+    clip_.Left = textLeft;
+  }
+
+  nextLineTop_ = (firstLine_ - editor_.TopLine()) * lineHeight_;
+  accu_.Reset(std::max(128, editor_.VisibleColumnCount()));
+  if (work_.capacity() < static_cast<std::size_t>(accu_.Capacity()))
+    work_.reserve(static_cast<std::size_t>(accu_.Capacity()));
+}
+
+void TTextAreaPainter::SummariseSelection() {
+  selShown_ = false;
+  IWindowHost* host = editor_.Host();
+  if (editor_.HideSelection() && !(host && host->Focused())) return;
+
+  TextPoint b = editor_.SelectionBegin();
+  TextPoint e = editor_.SelectionEnd();
+  TextPoint first, last;
+  if (b.Line < e.Line) {
+    first = b;
+    last = e;
+  } else if (e.Line < b.Line) {
+    first = e;
+    last = b;
+  } else if (b.Char == e.Char) {
+    return;
+  } else {
+    first = {std::min(b.Char, e.Char), b.Line};
+    last = {std::max(b.Char, e.Char), b.Line};
+  }
+  if (last.Line < firstLine_ || first.Line > lastLine_) return;
+
+  const bool column = editor_.SelectionMode() == smColumn;
+  if (column && last.Char < first.Char) std::swap(first.Char, last.Char);
+  selShown_ = true;
+  selFirstLine_ = first.Line;
+  selLastLine_ = last.Line;
+  selStartColumn_ = editor_.TextToDisplay(first).Column;
+  selEndColumn_ = editor_.TextToDisplay(last).Column;
+  // Tabs on the two end lines can put the display columns the other way round; the block
+  // between them is what is selected.
+  if (column && selEndColumn_ < selStartColumn_) std::swap(selStartColumn_, selEndColumn_);
+}
+
+void TTextAreaPainter::BeginLines() {
+  SummariseSelection();
+  drawer_.SelectStyle(fontStyle_);
+  drawer_.AttachDC(&canvas_);
+}
+
+void TTextAreaPainter::EndLines() { drawer_.DetachDC(); }
+
+int TTextAreaPainter::PastCharacterStart(int column) const {
+  if (column <= 1 || column > lineCells_) return column;
+  if (cellsAreBytes_)
+    return codePage_.ByteType(lineText_, static_cast<std::size_t>(column - 1)) ==
+                   TMbcsByteType::mbTrailByte
+               ? column + 1
+               : column;
+  std::size_t i = 0;
+  int at = 1;
+  while (i < lineText_.size()) {
+    int cells = codePage_.CharCells(lineText_, i);
+    if (column < at + cells) return at < column ? at + cells : column;
+    at += cells;
+    i += static_cast<std::size_t>(codePage_.CharLength(lineText_, i));
+  }
+  return column;
+}
+
+void TTextAreaPainter::BeginLine(int line) {
+  // Colours first: the handler runs before the line's text is taken from the store.
+  normalFg_ = fontColor_;
+  normalBg_ = editorBackground_;
+  bool special = false;
+  TColor fg = normalFg_, bg = normalBg_;
+  if (lineColors_) lineColors_(line, special, fg, bg);
+  specialLine_ = special;
+  if (special) {
+    normalFg_ = fg;
+    normalBg_ = bg;
+    selFg_ = bg;
+    selBg_ = fg;
+  } else {
+    selFg_ = editor_.SelectedColor().Foreground();
+    selBg_ = editor_.SelectedColor().Background();
+  }
+
+  TVelEditStringList& lines = editor_.Lines();
+  if (lines.Flags(line - 1) & sfNoTabs) {
+    lineText_ = lines.Get(line - 1);
+  } else {
+    expanded_ = lines.ExpandedLine(line - 1);
+    lineText_ = expanded_;
+  }
+  lineCells_ = cellsAreBytes_ ? static_cast<int>(lineText_.size()) : TextCellCount(lineText_);
+
+  lineSelStart_ = lineSelEnd_ = 0;
+  complexLine_ = false;
+  if (selShown_ && line >= selFirstLine_ && line <= selLastLine_) {
+    const TVelSelectionMode mode = editor_.SelectionMode();
+    const bool column = mode == smColumn;
+    lineSelStart_ = firstColumn_;
+    lineSelEnd_ = lastColumn_ + 1;
+    if (column || (mode == smNormal && line == selFirstLine_)) {
+      if (selStartColumn_ > lastColumn_) {
+        lineSelStart_ = lineSelEnd_ = 0;
+      } else if (selStartColumn_ > firstColumn_) {
+        lineSelStart_ = selStartColumn_;
+        complexLine_ = true;
+      }
+    }
+    if (lineSelStart_ > 0 && (column || (mode == smNormal && line == selLastLine_))) {
+      if (selEndColumn_ < firstColumn_) {
+        lineSelStart_ = lineSelEnd_ = 0;
+        complexLine_ = false;
+      } else if (selEndColumn_ < lastColumn_) {
+        lineSelEnd_ = selEndColumn_;
+        complexLine_ = true;
+      }
+    }
+    if (column && lineSelStart_ > 0) {
+      lineSelStart_ = PastCharacterStart(lineSelStart_);
+      lineSelEnd_ = PastCharacterStart(lineSelEnd_);
+    }
+  }
+
+  lineRect_ = {clip_.Left, nextLineTop_, clip_.Right, nextLineTop_ + lineHeight_};
+  nextLineTop_ = lineRect_.Bottom;
+  lineSelected_ = !complexLine_ && lineSelStart_ > 0;
+  tokenRect_ = lineRect_;
+  accu_.Clear();
+}
+
+void TTextAreaPainter::EndLine() {
+  if (rightEdgeDrawn_) DrawRightEdge(lineRect_.Top, lineRect_.Bottom + 1);
+}
+
+void TTextAreaPainter::PaintPlainLine() {
+  accu_.Start(lineText_, lineCells_, 0, normalFg_, normalBg_, fontStyle_);
+  const std::string_view text = accu_.Text();
+  if (complexLine_) {
+    // Each part in its own rectangle within the line: before, after, then the selected part.
+    auto part = [&](int first, int last, TColor fg, TColor bg) {
+      SetColors(fg, bg);
+      tokenRect_ = {std::max(lineRect_.Left, ColumnX(first)), lineRect_.Top,
+                    std::min(lineRect_.Right, ColumnX(last)), lineRect_.Bottom};
+      PaintPiece(text, accu_.Cells(), 0, first, last);
+    };
+    part(firstColumn_, lineSelStart_, normalFg_, normalBg_);
+    part(lineSelEnd_, lastColumn_, normalFg_, normalBg_);
+    part(lineSelStart_, lineSelEnd_, selFg_, selBg_);
+    return;
+  }
+  if (showSpecialChars_) accu_.Append(SpecialMarkText(TSpecialMark::LineEnd), 1);
+  if (lineSelected_)
+    SetColors(selFg_, selBg_);
+  else
+    SetColors(normalFg_, normalBg_);
+  PaintPiece(accu_.Text(), accu_.Cells(), 0, firstColumn_, lastColumn_);
+}
+
+void TTextAreaPainter::AddToken(std::string_view text, int columnsBefore, TColor fg, TColor bg,
+                                TFontStyles style) {
+  if (fg == clNone) fg = fontColor_;
+  if (bg == clNone) bg = editorBackground_;
+  const int cells = cellsAreBytes_ ? static_cast<int>(text.size()) : TextCellCount(text);
+  if (!accu_.Empty()) {
+    const bool spaces = SpacesOnly(text);
+    const bool styleFits =
+        style == accu_.Style() ||
+        (spaces && !(style & fsUnderline) && !(accu_.Style() & fsUnderline));
+    const bool colorsFit = (specialLine_ && !specialLineDefaultFg_) || lineSelected_ ||
+                           (bg == accu_.Background() && (fg == accu_.Foreground() || spaces));
+    if (styleFits && colorsFit) {
+      accu_.Append(text, cells);
+      return;
+    }
+    FlushTokens(false);
+  }
+  accu_.Start(text, cells, columnsBefore, fg, bg, style);
+}
+
+void TTextAreaPainter::PaintPart(int first, int last) {
+  tokenRect_.Right = ColumnX(last);
+  PaintPiece(accu_.Text(), accu_.Cells(), accu_.ColumnsBefore(), first, last);
+}
+
+void TTextAreaPainter::FlushTokens(bool fillToLineEnd) {
+  const int p = accu_.ColumnsBefore();
+  const int a = std::max(firstColumn_, p + 1);
+  const int b = std::min(lastColumn_, p + accu_.Cells() + 1);
+  bool partBefore = false, partSelected, partAfter = false, split = false;
+  if (complexLine_) {
+    partBefore = a < lineSelStart_;
+    partSelected = a < lineSelEnd_ && b >= lineSelStart_;
+    partAfter = b >= lineSelEnd_;
+    split = partSelected && (partBefore || partAfter);
+  } else {
+    partSelected = lineSelected_;
+  }
+
+  if (!accu_.Empty()) {
+    if (!specialLine_) {
+      normalFg_ = accu_.Foreground();
+      normalBg_ = accu_.Background();
+    } else if (specialLineDefaultFg_) {
+      normalFg_ = accu_.Foreground();
+    }
+    drawer_.SelectStyle(accu_.Style());
+    if (split) {
+      if (partBefore) {
+        SetColors(normalFg_, normalBg_);
+        PaintPart(a, lineSelStart_);
+      }
+      SetColors(selFg_, selBg_);
+      PaintPart(std::max(lineSelStart_, a), std::min(lineSelEnd_, b));
+      if (partAfter) {
+        SetColors(normalFg_, normalBg_);
+        PaintPart(lineSelEnd_, b);
+      }
+    } else {
+      if (partSelected)
+        SetColors(selFg_, selBg_);
+      else
+        SetColors(normalFg_, normalBg_);
+      PaintPart(a, b);
+    }
+  }
+
+  if (fillToLineEnd && tokenRect_.Left < lineRect_.Right) {
+    if (!specialLine_) normalBg_ = editorBackground_;
+    if (complexLine_) {
+      FillTo(ColumnX(lineSelStart_), normalFg_, normalBg_);
+      FillTo(ColumnX(lineSelEnd_), selFg_, selBg_);
+      FillTo(lineRect_.Right, normalFg_, normalBg_);
+    } else if (lineSelected_) {
+      FillTo(lineRect_.Right, selFg_, selBg_);
+    } else {
+      FillTo(lineRect_.Right, normalFg_, normalBg_);
+    }
+  }
+}
+
+void TTextAreaPainter::PaintPiece(std::string_view text, int cells, int columnsBefore, int first,
+                                  int last) {
+  if (last < first || tokenRect_.Right <= tokenRect_.Left) return;
+  int x = ColumnX(first);
+  int s = first - columnsBefore;  // cell of the piece, from 1
+  const int l = last - columnsBefore;
+  if (s > cells) {
+    drawer_.DrawTextCells(x, tokenRect_.Top, kTextOptions, &tokenRect_, "", 0);
+  } else {
+    if (s < 1) {
+      x += (1 - s) * charWidth_;
+      s = 1;
+    }
+    std::size_t from, to;
+    int fromCell;
+    if (cellsAreBytes_) {
+      // The second byte of a double-byte character: draw the character from its first byte.
+      if (s > 1 && codePage_.ByteType(text, static_cast<std::size_t>(s - 1)) ==
+                       TMbcsByteType::mbTrailByte) {
+        --s;
+        x -= charWidth_;
+      }
+      from = static_cast<std::size_t>(s - 1);
+      to = from + static_cast<std::size_t>(std::min(l - s + 1, cells - s + 1));
+      fromCell = s;
+    } else {
+      // Whole characters only: one that starts left of the first cell is drawn from its start
+      // and clipped by the rectangle.
+      std::size_t i = 0;
+      int at = 1;
+      while (i < text.size()) {
+        const int n = codePage_.CharCells(text, i);
+        if (s < at + n) break;
+        at += n;
+        i += static_cast<std::size_t>(codePage_.CharLength(text, i));
+      }
+      x -= (s - at) * charWidth_;
+      from = i;
+      fromCell = at;
+      const int lastCell = std::min(l, cells);
+      while (i < text.size() && at <= lastCell) {
+        at += codePage_.CharCells(text, i);
+        i += static_cast<std::size_t>(codePage_.CharLength(text, i));
+      }
+      to = i;
+    }
+
+    const std::string_view spaceMark = SpecialMarkText(TSpecialMark::Space);
+    bool tabFound = false;
+    work_.clear();
+    for (std::size_t i = from; i < to; ++i) {
+      const char ch = text[i];
+      if (ch == ' ' && showSpecialChars_) {
+        work_.append(spaceMark);
+      } else if (ch == '\t') {
+        work_.push_back(' ');
+        tabFound = true;
+      } else {
+        work_.push_back(ch);
+      }
+    }
+    drawer_.DrawTextCells(x, tokenRect_.Top, kTextOptions, &tokenRect_, work_.data(),
+                          static_cast<int>(work_.size()));
+    if (tabFound && showSpecialChars_)
+      PaintTabMarks(text, columnsBefore, first, last, from, fromCell, to);
+  }
+  tokenRect_.Left = tokenRect_.Right;
+}
+
+// One mark per tab run, centred on the part of the run from its first painted cell.
+void TTextAreaPainter::PaintTabMarks(std::string_view text, int columnsBefore, int first,
+                                     int last, std::size_t fromByte, int fromCell,
+                                     std::size_t toByte) {
+  const std::string_view mark = SpecialMarkText(TSpecialMark::Tab);
+  const int markWidth = drawer_.CellWidth();
+  const int firstCell = first - columnsBefore;
+  const int lastCell = last - columnsBefore;
+  int blankedTo = 0;  // cells of runs already marked
+  std::size_t i = fromByte;
+  int cell = fromCell;
+  while (i < toByte && cell <= lastCell) {
+    if (text[i] == '\t' && cell >= firstCell && cell > blankedTo) {
+      const int run = tabWidth_ - (columnsBefore + cell - 1) % tabWidth_;
+      const int x = ColumnX(columnsBefore + cell + run / 2 - 1) +
+                    (run % 2 ? charWidth_ : charWidth_ / 2);
+      const TRect rect{x, tokenRect_.Top, x + markWidth, tokenRect_.Bottom};
+      drawer_.DrawTextCells(x, rect.Top, kTextOptions, &rect, mark.data(),
+                            static_cast<int>(mark.size()));
+      blankedTo = cell + run - 1;
+    }
+    if (cellsAreBytes_) {
+      ++i;
+      ++cell;
+    } else {
+      cell += codePage_.CharCells(text, i);
+      i += static_cast<std::size_t>(codePage_.CharLength(text, i));
+    }
+  }
+}
+
+void TTextAreaPainter::PaintBelowText() {
+  const TRect below{clip_.Left, (lastLine_ - editor_.TopLine() + 1) * lineHeight_, clip_.Right,
+                    clip_.Bottom};
+  if (below.IsEmpty()) return;
+  FillWithEditorBackground(below);
+  if (rightEdgeDrawn_) DrawRightEdge(below.Top, clip_.Bottom + 1);
+}
+
+}  // namespace vel
