@@ -97,9 +97,7 @@ TTextAreaPainter::TTextAreaPainter(TCustomVelEdit& editor, ICanvas& canvas,
       fontColor_(editor.Font().Color()),
       fontStyle_(editor.Font().Style()) {}
 
-int TTextAreaPainter::ColumnX(int column) const {
-  return (column - 1) * charWidth_ + textOffset_;
-}
+int TTextAreaPainter::ColumnX(int column) const { return (column - 1) * charWidth_ + textOffset_; }
 
 void TTextAreaPainter::SetColors(TColor fg, TColor bg) {
   drawer_.SelectBackground(bg);
@@ -137,10 +135,10 @@ void TTextAreaPainter::Paint(TRect r, int firstLine, int lastLine, int firstColu
     try {
       for (int line = firstLine_; line <= lastLine_; ++line) {
         BeginLine(line);
-        // An attached highlighter with Enabled set paints the line token by token here:
+        // Highlighted painting plugs in here, for an attached highlighter with Enabled set:
         // RestoreRange with the state stored for the line, StartLine with the expanded text,
         // AddToken for every token meeting the painted columns, the line-end mark with
-        // eoShowSpecialChars, then FlushTokens(true).
+        // eoShowSpecialChars, then FlushTokens(true). Without one the line is one piece.
         PaintPlainLine();
         EndLine();
       }
@@ -172,7 +170,8 @@ void TTextAreaPainter::Prepare(TRect r, int firstLine, int lastLine, int firstCo
 
   const int textLeft = gutterWidth_ + 2;
   if (clip_.Left < textLeft) {
-    FillWithEditorBackground({std::max(clip_.Left, gutterWidth_), clip_.Top, textLeft, clip_.Bottom});
+    FillWithEditorBackground(
+        {std::max(clip_.Left, gutterWidth_), clip_.Top, textLeft, clip_.Bottom});
     clip_.Left = textLeft;
   }
 
@@ -341,9 +340,8 @@ void TTextAreaPainter::AddToken(std::string_view text, int columnsBefore, TColor
   const int cells = cellsAreBytes_ ? static_cast<int>(text.size()) : TextCellCount(text);
   if (!accu_.Empty()) {
     const bool spaces = SpacesOnly(text);
-    const bool styleFits =
-        style == accu_.Style() ||
-        (spaces && !(style & fsUnderline) && !(accu_.Style() & fsUnderline));
+    const bool styleFits = style == accu_.Style() ||
+                           (spaces && !(style & fsUnderline) && !(accu_.Style() & fsUnderline));
     const bool colorsFit = (specialLine_ && !specialLineDefaultFg_) || lineSelected_ ||
                            (bg == accu_.Background() && (fg == accu_.Foreground() || spaces));
     if (styleFits && colorsFit) {
@@ -433,8 +431,8 @@ void TTextAreaPainter::PaintPiece(std::string_view text, int cells, int columnsB
     int fromCell;
     if (cellsAreBytes_) {
       // The second byte of a double-byte character: draw the character from its first byte.
-      if (s > 1 && codePage_.ByteType(text, static_cast<std::size_t>(s - 1)) ==
-                       TMbcsByteType::mbTrailByte) {
+      if (s > 1 &&
+          codePage_.ByteType(text, static_cast<std::size_t>(s - 1)) == TMbcsByteType::mbTrailByte) {
         --s;
         x -= charWidth_;
       }
@@ -486,9 +484,8 @@ void TTextAreaPainter::PaintPiece(std::string_view text, int cells, int columnsB
 }
 
 // One mark per tab run, centred on the part of the run from its first painted cell.
-void TTextAreaPainter::PaintTabMarks(std::string_view text, int columnsBefore, int first,
-                                     int last, std::size_t fromByte, int fromCell,
-                                     std::size_t toByte) {
+void TTextAreaPainter::PaintTabMarks(std::string_view text, int columnsBefore, int first, int last,
+                                     std::size_t fromByte, int fromCell, std::size_t toByte) {
   const std::string_view mark = SpecialMarkText(TSpecialMark::Tab);
   const int markWidth = drawer_.CellWidth();
   const int firstCell = first - columnsBefore;
@@ -499,8 +496,8 @@ void TTextAreaPainter::PaintTabMarks(std::string_view text, int columnsBefore, i
   while (i < toByte && cell <= lastCell) {
     if (text[i] == '\t' && cell >= firstCell && cell > blankedTo) {
       const int run = tabWidth_ - (columnsBefore + cell - 1) % tabWidth_;
-      const int x = ColumnX(columnsBefore + cell + run / 2 - 1) +
-                    (run % 2 ? charWidth_ : charWidth_ / 2);
+      const int x =
+          ColumnX(columnsBefore + cell + run / 2 - 1) + (run % 2 ? charWidth_ : charWidth_ / 2);
       const TRect rect{x, tokenRect_.Top, x + markWidth, tokenRect_.Bottom};
       drawer_.DrawTextCells(x, rect.Top, kTextOptions, &rect, mark.data(),
                             static_cast<int>(mark.size()));

@@ -2,6 +2,7 @@
 // drawn through the editor's text drawer. One painter lives for one paint.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -70,8 +71,9 @@ class TTextAreaPainter {
   // firstColumn..lastColumn.
   void Paint(TRect r, int firstLine, int lastLine, int firstColumn, int lastColumn);
 
-  // The steps of Paint, in their order, for painting a line token by token.
-  // The right edge and the margin; keeps r, the lines and the columns for this paint.
+  // The steps of Paint, in their order; a highlighted line uses AddToken and FlushTokens
+  // between BeginLine and EndLine instead of PaintPlainLine.
+  // The right edge's pen and the margin; keeps r, the lines and the columns for this paint.
   void Prepare(TRect r, int firstLine, int lastLine, int firstColumn, int lastColumn);
   // The selection summary, then the drawer attached to the canvas.
   void BeginLines();

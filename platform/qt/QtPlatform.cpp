@@ -1,6 +1,7 @@
 #include "platform/qt/QtPlatform.h"
 
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QPen>
@@ -31,7 +32,7 @@ HFONT TQtFontEngine::CreateFontIndirect(const TLogFont& lf) {
     font.setStyleHint(QFont::TypeWriter);
   }
   HFONT handle = next_++;
-  fonts_.emplace(handle, font);
+  fonts_.emplace(handle, Entry{font, QRawFont(), false});
   return handle;
 }
 
@@ -39,19 +40,33 @@ void TQtFontEngine::DeleteObject(HFONT font) { fonts_.erase(font); }
 
 const QFont& TQtFontEngine::Font(HFONT font) const {
   auto it = fonts_.find(font);
-  if (it != fonts_.end()) return it->second;
+  if (it != fonts_.end()) return it->second.font;
   static const QFont fallback;
   return fallback;
+}
+
+const QRawFont& TQtFontEngine::RawFont(HFONT font) {
+  auto it = fonts_.find(font);
+  if (it == fonts_.end()) {
+    static const QRawFont none;
+    return none;
+  }
+  Entry& entry = it->second;
+  if (!entry.rawLoaded) {
+    entry.raw = QRawFont::fromFont(entry.font);
+    entry.rawLoaded = true;
+  }
+  return entry.raw;
 }
 
 bool TQtFontEngine::GetTextMetrics(HFONT handle, TTextMetric& metric) {
   auto it = fonts_.find(handle);
   if (it == fonts_.end()) return false;
-  QFontMetrics fm(it->second);
+  QFontMetrics fm(it->second.font);
   metric.tmHeight = fm.height();
   metric.tmAscent = fm.ascent();
   metric.tmDescent = fm.descent();
-  if (QFontInfo(it->second).fixedPitch()) {
+  if (QFontInfo(it->second.font).fixedPitch()) {
     // One advance for every glyph: the grid the editor draws in.
     metric.tmAveCharWidth = metric.tmMaxCharWidth = fm.horizontalAdvance(QLatin1Char('M'));
   } else {
@@ -66,7 +81,7 @@ bool TQtFontEngine::GetTextMetrics(HFONT handle, TTextMetric& metric) {
 bool TQtFontEngine::GetCharABCWidths(HFONT handle, unsigned code, TABC& abc) {
   auto it = fonts_.find(handle);
   if (it == fonts_.end() || code > 0xFF) return false;
-  QFontMetrics fm(it->second);
+  QFontMetrics fm(it->second.font);
   abc.abcA = 0;
   abc.abcB = unsigned(std::max(0, fm.horizontalAdvance(QChar(char16_t(code)))));
   abc.abcC = 0;
@@ -102,31 +117,65 @@ int TQtCanvas::SetTextCharacterExtra(int extra) {
   return previous;
 }
 
+// Glyphs go to their exact cell positions in one glyph run; a character the font has no glyph
+// for is drawn on its own, so that Qt's font fallback finds it a face.
 void TQtCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, const char* text,
                            int length, const int* dx) {
   if ((options & ETO_OPAQUE) && rect) painter_.fillRect(ToQRect(*rect), ToQColor(state_.background));
   if (length <= 0 || !text) return;
-  painter_.save();
-  if ((options & ETO_CLIPPED) && rect) painter_.setClipRect(ToQRect(*rect), Qt::IntersectClip);
   const QFont& font = fonts_.Font(state_.font);
-  painter_.setFont(font);
-  painter_.setPen(ToQColor(state_.text));
+  const QRawFont& raw = fonts_.RawFont(state_.font);
   QFontMetrics fm(font);
   const int baseline = y + fm.ascent();
+  const int naturalAdvance = fm.horizontalAdvance(QLatin1Char('M'));
   std::string_view bytes(text, std::size_t(length));
   const TCodePage& cp = ActiveCodePage();
+
+  glyphs_.clear();
+  positions_.clear();
+  fallback_.clear();
   int pen = x;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    int n = std::max(1, cp.CharLength(bytes, i));
-    char32_t ch = cp.Decode(bytes, i);
-    if (ch > 32 && ch != 0x7F) {
-      char32_t one[1] = {ch};
-      painter_.drawText(QPointF(pen, baseline), QString::fromUcs4(one, 1));
+    const int n = std::max(1, cp.CharLength(bytes, i));
+    const char32_t ch = cp.Decode(bytes, i);
+    if (ch > 32 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0)) {
+      quint32 glyph = 0;
+      if (ch <= 0xFFFF && raw.isValid()) {
+        const QChar qc{char16_t(ch)};
+        int count = 1;
+        raw.glyphIndexesForChars(&qc, 1, &glyph, &count);
+      }
+      if (glyph != 0) {
+        glyphs_.push_back(glyph);
+        positions_.push_back(QPointF(pen, baseline));
+      } else {
+        fallback_.push_back({pen, ch});
+      }
     }
-    for (int k = 0; k < n && i + k < bytes.size(); ++k)
-      pen += (dx ? dx[i + k] : fm.horizontalAdvance(QLatin1Char('M'))) + state_.extra;
+    for (int k = 0; k < n && i + std::size_t(k) < bytes.size(); ++k)
+      pen += (dx ? dx[i + std::size_t(k)] : naturalAdvance) + state_.extra;
     i += std::size_t(n);
+  }
+
+  painter_.save();
+  if ((options & ETO_CLIPPED) && rect) painter_.setClipRect(ToQRect(*rect), Qt::IntersectClip);
+  painter_.setPen(ToQColor(state_.text));
+  if (!glyphs_.isEmpty()) {
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs_);
+    run.setPositions(positions_);
+    run.setUnderline(font.underline());
+    run.setStrikeOut(font.strikeOut());
+    painter_.drawGlyphRun(QPointF(0, 0), run);
+  }
+  if (!fallback_.empty()) {
+    painter_.setFont(font);
+    for (const auto& [at, ch] : fallback_) {
+      const char32_t one[1] = {ch};
+      painter_.drawText(QPointF(at, baseline), QString::fromUcs4(one, 1));
+    }
   }
   painter_.restore();
 }

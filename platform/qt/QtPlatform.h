@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QRawFont>
 #include <QPainter>
+#include <QPointF>
 #include <QRect>
+#include <QVector>
 #include <map>
 #include <memory>
 #include <vector>
@@ -34,9 +37,16 @@ class TQtFontEngine final : public IFontEngine {
 
   // The Qt font of a handle; the application font for an unknown one.
   const QFont& Font(HFONT font) const;
+  // The same font as glyph outlines, for drawing glyphs at exact positions.
+  const QRawFont& RawFont(HFONT font);
 
  private:
-  std::map<HFONT, QFont> fonts_;
+  struct Entry {
+    QFont font;
+    QRawFont raw;
+    bool rawLoaded = false;
+  };
+  std::map<HFONT, Entry> fonts_;
   HFONT next_ = 1;
 };
 
@@ -79,6 +89,10 @@ class TQtCanvas final : public ICanvas {
   TQtFontEngine& fonts_;
   State state_;
   std::vector<State> saved_;
+  // Reused by every text output of this canvas.
+  QVector<quint32> glyphs_;
+  QVector<QPointF> positions_;
+  std::vector<std::pair<int, char32_t>> fallback_;
 };
 
 class TQtDialogs final : public IDialogs {

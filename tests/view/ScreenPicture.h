@@ -6,11 +6,15 @@
 //   {?..:abc}  cells in a look nobody named: its text colour, background and style in hex
 //   ~          a cell nothing was painted into
 //   ½          the visible half of a wide character whose other half was not drawn with it
-// A blank cell matches every look with its background. Every row ends with '|'.
+// A blank cell shows only a background: it counts as normal on the editor background and
+// otherwise continues the run before it when the backgrounds agree. Every row ends with '|'.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +52,8 @@ inline void PrintTo(const PenLine& l, std::ostream* os) {
 inline std::vector<PenLine> PenLines(const RecordingCanvas& canvas) {
   std::vector<PenLine> lines;
   for (const CanvasCall* call : canvas.CallsOf(CanvasCallKind::LineTo))
-    lines.push_back({call->From.X, call->From.Y, call->X, call->Y, call->State.PenColor,
-                     call->State.PenWidth});
+    lines.push_back(
+        {call->From.X, call->From.Y, call->X, call->Y, call->State.PenColor, call->State.PenWidth});
   return lines;
 }
 
@@ -62,8 +66,8 @@ class ScreenPicture {
         lineHeight_(editor.LineHeight()),
         columns_(columns),
         rows_(rows) {
-    looks_.push_back({"", ColorToRGB(editor.Font().Color()),
-                      ColorToRGB(editor.EditorBackground()), editor.Font().Style()});
+    looks_.push_back({"", ColorToRGB(editor.Font().Color()), ColorToRGB(editor.EditorBackground()),
+                      editor.Font().Style()});
     looks_.push_back({"[", ColorToRGB(editor.SelectedColor().Foreground()),
                       ColorToRGB(editor.SelectedColor().Background()), editor.Font().Style()});
   }
