@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <memory>
@@ -159,6 +160,25 @@ TEST_F(QtMainWindowTest, ScrollBarsAndWheelScrollTheText) {
   QCoreApplication::sendEvent(window.EditorWidget().viewport(), &wheel);
   EXPECT_EQ(editor.TopLine(), 200 - page + 1 - QApplication::wheelScrollLines());
   EXPECT_EQ(bar->value(), editor.TopLine());
+}
+
+TEST_F(QtMainWindowTest, DraggingTheThumbShowsTheScrollHint) {
+  const std::string path = dir.File("long.sql");
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += "select " + std::to_string(i) + " from dual;\n";
+  WriteFileBytes(path, text);
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  QScrollBar* bar = window.EditorWidget().verticalScrollBar();
+  bar->setSliderDown(true);
+  bar->setSliderPosition(12);  // a drag moves the slider and triggers SliderMove
+  EXPECT_EQ(window.Form().txtEditor().TopLine(), 12);
+  QLabel& hint = App().ScrollHint();
+  EXPECT_TRUE(hint.isVisible());
+  EXPECT_EQ(hint.text(), "Top Line: 12");
+  bar->setSliderDown(false);  // releasing ends the drag
+  EXPECT_FALSE(hint.isVisible());
 }
 
 TEST_F(QtMainWindowTest, ShortTextLeavesTheBarDisabled) {
