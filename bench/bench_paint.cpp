@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "MedianReporter.h"
 #include "PaintScene.h"
 #include "platform/headless/RecordingCanvas.h"
 #include "view/VelTextDrawer.h"
@@ -72,28 +73,15 @@ BENCHMARK(BM_PaintFullScreen)->Unit(benchmark::kMicrosecond)->Repetitions(5)
 BENCHMARK(BM_ScrollOneLine)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Collects the medians of the runs for the summary lines.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median")
-        medians[run.run_name.function_name + "/" + run.run_name.args] =
-            run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> medians;  // in the benchmark's unit (microseconds)
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  vel::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   auto& m = reporter.medians;
-  const double floor = m["BM_FloorOneCallPerLine/"], paint = m["BM_PaintFullScreen/"];
+  const double floor = m["BM_FloorOneCallPerLine"], paint = m["BM_PaintFullScreen"];
   if (floor > 0 && paint > 0) {
     std::printf("full-screen paint: %.3f ms (aim < 2 ms), %.1f times the floor of %.3f ms\n",
                 paint / 1e3, paint / floor, floor / 1e3);

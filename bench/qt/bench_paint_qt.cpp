@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "MedianReporter.h"
 #include "PaintScene.h"
 #include "platform/qt/QtPlatform.h"
 
@@ -47,17 +48,6 @@ BENCHMARK(BM_QtFloorDrawTextPerLine)->Unit(benchmark::kMicrosecond)->Repetitions
 BENCHMARK(BM_QtPaintFullScreen)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +55,7 @@ int main(int argc, char** argv) {
                                                                    : qgetenv("QT_QPA_PLATFORM"));
   vel::TVelApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  vel::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const double floor = reporter.medians["BM_QtFloorDrawTextPerLine"];
