@@ -1,5 +1,6 @@
-// Painting a full screen through the Qt canvas into an image, against the floor of QPainter
-// drawing the same lines as whole strings.
+// Painting a full screen through the Qt canvas into an image (the raster format of a
+// window's backing store), against the floor of QPainter drawing the same lines as whole
+// strings.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -18,7 +19,7 @@ using vel::bench::PaintScene;
 
 void BM_QtFloorDrawTextPerLine(benchmark::State& state) {
   PaintScene scene(kScreenLines);
-  QImage image(scene.Width(), scene.Height(), QImage::Format_RGB32);
+  QImage image(scene.Width(), scene.Height(), QImage::Format_ARGB32_Premultiplied);
   QFont font("Courier New");
   font.setPixelSize(13);
   const int lh = scene.Editor().LineHeight();
@@ -35,7 +36,7 @@ void BM_QtFloorDrawTextPerLine(benchmark::State& state) {
 
 void BM_QtPaintFullScreen(benchmark::State& state) {
   PaintScene scene(kScreenLines);
-  QImage image(scene.Width(), scene.Height(), QImage::Format_RGB32);
+  QImage image(scene.Width(), scene.Height(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     QPainter painter(&image);
     vel::TQtCanvas canvas(painter, vel::App().Fonts());

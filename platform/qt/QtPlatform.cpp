@@ -32,7 +32,7 @@ HFONT TQtFontEngine::CreateFontIndirect(const TLogFont& lf) {
     font.setStyleHint(QFont::TypeWriter);
   }
   HFONT handle = next_++;
-  fonts_.emplace(handle, Entry{font, QRawFont(), false});
+  fonts_.emplace(handle, Entry{font, DrawingFont(), false});
   return handle;
 }
 
@@ -45,18 +45,21 @@ const QFont& TQtFontEngine::Font(HFONT font) const {
   return fallback;
 }
 
-const QRawFont& TQtFontEngine::RawFont(HFONT font) {
+const TQtFontEngine::DrawingFont& TQtFontEngine::ForDrawing(HFONT font) {
   auto it = fonts_.find(font);
   if (it == fonts_.end()) {
-    static const QRawFont none;
+    static const DrawingFont none;
     return none;
   }
   Entry& entry = it->second;
-  if (!entry.rawLoaded) {
-    entry.raw = QRawFont::fromFont(entry.font);
-    entry.rawLoaded = true;
+  if (!entry.drawingLoaded) {
+    QFontMetrics fm(entry.font);
+    entry.drawing.raw = QRawFont::fromFont(entry.font);
+    entry.drawing.ascent = fm.ascent();
+    entry.drawing.advance = fm.horizontalAdvance(QLatin1Char('M'));
+    entry.drawingLoaded = true;
   }
-  return entry.raw;
+  return entry.drawing;
 }
 
 bool TQtFontEngine::GetTextMetrics(HFONT handle, TTextMetric& metric) {
@@ -124,10 +127,10 @@ void TQtCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, co
   if ((options & ETO_OPAQUE) && rect) painter_.fillRect(ToQRect(*rect), ToQColor(state_.background));
   if (length <= 0 || !text) return;
   const QFont& font = fonts_.Font(state_.font);
-  const QRawFont& raw = fonts_.RawFont(state_.font);
-  QFontMetrics fm(font);
-  const int baseline = y + fm.ascent();
-  const int naturalAdvance = fm.horizontalAdvance(QLatin1Char('M'));
+  const TQtFontEngine::DrawingFont& drawing = fonts_.ForDrawing(state_.font);
+  const QRawFont& raw = drawing.raw;
+  const int baseline = y + drawing.ascent;
+  const int naturalAdvance = drawing.advance;
   std::string_view bytes(text, std::size_t(length));
   const TCodePage& cp = ActiveCodePage();
 

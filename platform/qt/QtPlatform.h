@@ -37,14 +37,20 @@ class TQtFontEngine final : public IFontEngine {
 
   // The Qt font of a handle; the application font for an unknown one.
   const QFont& Font(HFONT font) const;
-  // The same font as glyph outlines, for drawing glyphs at exact positions.
-  const QRawFont& RawFont(HFONT font);
+  // What drawing needs of a font, measured once per handle: the glyph outlines for exact
+  // positions, the ascent and the advance of one cell.
+  struct DrawingFont {
+    QRawFont raw;
+    int ascent = 0;
+    int advance = 0;
+  };
+  const DrawingFont& ForDrawing(HFONT font);
 
  private:
   struct Entry {
     QFont font;
-    QRawFont raw;
-    bool rawLoaded = false;
+    DrawingFont drawing;
+    bool drawingLoaded = false;
   };
   std::map<HFONT, Entry> fonts_;
   HFONT next_ = 1;
