@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "highlight/VelEditHighlighter.h"
 #include "text/CodePage.h"
 #include "text/VelEditTextBuffer.h"
 #include "view/VelEdit.h"
@@ -135,11 +136,11 @@ void TTextAreaPainter::Paint(TRect r, int firstLine, int lastLine, int firstColu
     try {
       for (int line = firstLine_; line <= lastLine_; ++line) {
         BeginLine(line);
-        // Highlighted painting plugs in here, for an attached highlighter with Enabled set:
-        // RestoreRange with the state stored for the line, StartLine with the expanded text,
-        // AddToken for every token meeting the painted columns, the line-end mark with
-        // eoShowSpecialChars, then FlushTokens(true). Without one the line is one piece.
-        PaintPlainLine();
+        TVelCustomHighlighter* highlighter = editor_.Highlighter();
+        if (highlighter && highlighter->Enabled())
+          PaintHighlightedLine(*highlighter, line);
+        else
+          PaintPlainLine();
         EndLine();
       }
     } catch (...) {
@@ -331,6 +332,39 @@ void TTextAreaPainter::PaintPlainLine() {
   else
     SetColors(normalFg_, normalBg_);
   PaintPiece(accu_.Text(), accu_.Cells(), 0, firstColumn_, lastColumn_);
+}
+
+// Token by token from the state stored for the line; tokens outside the painted columns are
+// skipped, the rest merge in the accumulator.
+void TTextAreaPainter::PaintHighlightedLine(TVelCustomHighlighter& highlighter, int line) {
+  highlighter.RestoreRange(editor_.Lines().GetLineRange(line - 1));
+  highlighter.StartLine(lineText_, line - 1);
+  const TVelHighlighterAttributes* lastAdded = nullptr;
+  int cellsBefore = 0;
+  while (!highlighter.AtLineEnd()) {
+    const std::string_view token = highlighter.TokenText();
+    const int cells = cellsAreBytes_ ? int(token.size()) : TextCellCount(token);
+    if (cellsBefore + cells >= firstColumn_ && cellsBefore <= lastColumn_) {
+      const TVelHighlighterAttributes* attribute = highlighter.TokenAttribute();
+      if (attribute)
+        AddToken(token, cellsBefore, attribute->Foreground(), attribute->Background(),
+                 attribute->Style());
+      else
+        AddToken(token, cellsBefore, normalFg_, normalBg_, fontStyle_);
+      lastAdded = attribute;
+    }
+    cellsBefore += cells;
+    highlighter.NextToken();
+  }
+  if (showSpecialChars_) {
+    // The pilcrow takes the comment's colours after a comment, else the whitespace's.
+    const TVelHighlighterAttributes* comment = highlighter.StandardAttribute(saComment);
+    const TVelHighlighterAttributes* marks =
+        lastAdded && lastAdded == comment ? comment : highlighter.StandardAttribute(saWhitespace);
+    AddToken(SpecialMarkText(TSpecialMark::LineEnd), cellsBefore,
+             marks ? marks->Foreground() : clNone, marks ? marks->Background() : clNone, 0);
+  }
+  FlushTokens(true);
 }
 
 void TTextAreaPainter::AddToken(std::string_view text, int columnsBefore, TColor fg, TColor bg,

@@ -13,6 +13,8 @@
 
 namespace vel {
 
+class TVelCustomHighlighter;
+
 class TCustomVelEdit;
 class TCodePage;
 class TTextDrawer;
@@ -81,6 +83,8 @@ class TTextAreaPainter {
   void BeginLine(int line);
   // The line as one piece, no highlighter.
   void PaintPlainLine();
+  // The line token by token through an enabled highlighter.
+  void PaintHighlightedLine(TVelCustomHighlighter& highlighter, int line);
   // Token by token: add each token meeting the painted columns, then flush with the fill.
   void AddToken(std::string_view text, int columnsBefore, TColor fg, TColor bg, TFontStyles style);
   void FlushTokens(bool fillToLineEnd);

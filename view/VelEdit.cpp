@@ -8,6 +8,7 @@
 #include "editor/VelEditMarks.h"
 #include "text/VelEditMiscProcs.h"
 #include "view/VelInternalImage.h"
+#include "highlight/VelEditHighlighter.h"
 #include "view/VelTextDrawer.h"
 
 namespace vel {
@@ -17,11 +18,15 @@ TCustomVelEdit::TCustomVelEdit() {
   lines_ = std::make_unique<TVelEditStringList>();
   lines_->OnUpdateBegin = [this](TVelEditStringList&) { ListUpdateBegin(); };
   lines_->OnUpdateEnd = [this](TVelEditStringList&) { ListUpdateEnd(); };
-  lines_->OnLineAdded = [this](int index, std::string_view) { ListLineAdded(index); };
+  lines_->OnLineAdded = [this](int index, std::string_view text) { ListLineAdded(index, text); };
   lines_->OnListCleared = [this](TVelEditStringList&) { ListCleared(); };
   lines_->OnLineDeleted = [this](int index) { ListLineDeleted(index); };
-  lines_->OnLineInserted = [this](int index, std::string_view) { ListLineInserted(index); };
-  lines_->OnLineReplaced = [this](int index, std::string_view) { ListLineReplaced(index); };
+  lines_->OnLineInserted = [this](int index, std::string_view text) {
+    ListLineInserted(index, text);
+  };
+  lines_->OnLineReplaced = [this](int index, std::string_view text) {
+    ListLineReplaced(index, text);
+  };
 
   internalFont_ = std::make_unique<TFont>();
 
@@ -99,6 +104,7 @@ TCustomVelEdit::TCustomVelEdit() {
 
 TCustomVelEdit::~TCustomVelEdit() {
   destroying_ = true;
+  SetHighlighter(nullptr);
   // Owned parts go in a fixed order; the line store last, since others report into it.
   scrollTimer_.reset();
   marks_.reset();
@@ -166,7 +172,13 @@ void TCustomVelEdit::FontChanged() {
 void TCustomVelEdit::MeasureCharacterCell() {
   textDrawer_->SetBaseFont(font_.get());
   // Italic faces are taller, bold ones wider: the cell must hold both when they are used.
-  TFontStyles styles = font_->Style();
+  TFontStyles styles = 0;
+  if (highlighter_) {
+    for (int i = 0; i < highlighter_->AttributeCount(); ++i)
+      styles |= highlighter_->Attribute(i)->Style();
+  } else {
+    styles = font_->Style();
+  }
   textDrawer_->SetMeasureStyle((styles & fsItalic) ? fsItalic : 0);
   lineHeight_ = std::max(1, textDrawer_->CellHeight() + extraLineSpacing_);
   textDrawer_->SetMeasureStyle((styles & fsBold) ? fsBold : 0);
@@ -376,7 +388,13 @@ void TCustomVelEdit::UpdateCaret() {
   SetState(sfCaretChanged, false);
 }
 
-TColor TCustomVelEdit::EditorBackground() const { return color_; }
+TColor TCustomVelEdit::EditorBackground() const {
+  if (highlighter_) {
+    if (TVelHighlighterAttributes* space = highlighter_->StandardAttribute(saWhitespace))
+      if (space->Background() != clNone) return space->Background();
+  }
+  return color_;
+}
 
 // The platform caret is hidden while painting and shown again afterwards.
 void TCustomVelEdit::HideCaretIfShown() { SetState(sfCaretVisible, false); }
@@ -566,24 +584,5 @@ void TCustomVelEdit::ListCleared() {
   textOffset_ = gutterWidth_ + 2;
   pendingStatusChanges_ |= TVelStatusChanges{scEverything};
 }
-
-// Lines from the changed one to the end move or change; range states are tracked once a
-// highlighter is attached.
-void TCustomVelEdit::ListLineAdded(int index) {
-  InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
-  InvalidateGutterLines(index + 1, std::numeric_limits<int>::max());
-}
-
-void TCustomVelEdit::ListLineDeleted(int index) {
-  InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
-  InvalidateGutterLines(index + 1, std::numeric_limits<int>::max());
-}
-
-void TCustomVelEdit::ListLineInserted(int index) {
-  InvalidateTextLines(index + 1, topLine_ + visibleLineCount_);
-  InvalidateGutterLines(index + 1, topLine_ + visibleLineCount_);
-}
-
-void TCustomVelEdit::ListLineReplaced(int index) { InvalidateTextLines(index + 1, index + 1); }
 
 }  // namespace vel

@@ -21,6 +21,7 @@
 namespace vel {
 
 class TTextDrawer;
+class TVelCustomHighlighter;
 class TVelEditMark;
 class TVelEditMarkList;
 class TVelInternalImage;
@@ -214,6 +215,14 @@ class TCustomVelEdit {
   void DoOnPaintTransientEx(TTransientType transientType, bool lock);
   void DoOnPaintTransient(TTransientType transientType) { DoOnPaintTransientEx(transientType, false); }
 
+  // The attached highlighter (not owned) and the per-line range states kept for it.
+  TVelCustomHighlighter* Highlighter() const { return highlighter_; }
+  void SetHighlighter(TVelCustomHighlighter* value);
+  // Rescans from line index i until a stored state agrees; returns the last line scanned. The
+  // highlighter must hold line i's stored state.
+  int RescanFrom(int index);
+  void RescanAll();
+
   // Painting: the whole control for a clip rectangle (the backend's paint entry point).
   void Paint(ICanvas& canvas, const TRect& clip);
   // The background of the text area: the highlighter's whitespace background, or Color.
@@ -255,15 +264,20 @@ class TCustomVelEdit {
   void ListUpdateBegin();
   void ListUpdateEnd();
   void ListCleared();
-  void ListLineAdded(int index);
+  void ListLineAdded(int index, std::string_view text);
   void ListLineDeleted(int index);
-  void ListLineInserted(int index);
-  void ListLineReplaced(int index);
+  void ListLineInserted(int index, std::string_view text);
+  void ListLineReplaced(int index, std::string_view text);
 
  private:
   void FontChanged();
   void GutterChanged();
   void HistoryRecordAdded(TVelEditUndoList& sender);
+  void HighlighterChanged(void* sender);
+  void HighlighterDestroyed();
+  // Brings the stored states up to date after lines were added, deleted or inserted at index.
+  void RescanAfterLineChange(int index);
+  void GrowMaxLeftCharFor(std::string_view text);
   void InvalidateRect(const TRect& rect);
   void RecreateWindow();
   void RecreateCaret();
@@ -275,6 +289,7 @@ class TCustomVelEdit {
   void RefreshRememberedColumn();
 
   IWindowHost* host_ = nullptr;  // the backend's window; not owned
+  TVelCustomHighlighter* highlighter_ = nullptr;  // not owned; tells us when it goes
 
   // Owned parts, in creation order.
   std::unique_ptr<TVelEditStringList> lines_;

@@ -1,0 +1,125 @@
+// The per-line range states the highlighter needs to start on any line, kept up to date as
+// lines change: a rescan stops at the first line whose stored start state agrees again.
+#include <algorithm>
+#include <limits>
+
+#include "highlight/VelEditHighlighter.h"
+#include "view/VelEdit.h"
+
+namespace vel {
+
+int TCustomVelEdit::RescanFrom(int index) {
+  const int count = LineCount();
+  if (index >= count - 1) return index;  // no stored state depends on the last line
+  highlighter_->StartLine(lines_->Get(index), index);
+  highlighter_->ScanToLineEnd();
+  int j = index + 1;
+  while (highlighter_->CurrentRange() != lines_->GetLineRange(j)) {
+    lines_->SetLineRange(j, std::int32_t(highlighter_->CurrentRange()));
+    highlighter_->StartLine(lines_->Get(j), j);
+    highlighter_->ScanToLineEnd();
+    if (++j == count) break;
+  }
+  return j - 1;
+}
+
+void TCustomVelEdit::RescanAll() {
+  if (!highlighter_ || LineCount() == 0) return;
+  highlighter_->ClearRange();
+  for (int i = 0; i < LineCount(); ++i) {
+    lines_->SetLineRange(i, std::int32_t(highlighter_->CurrentRange()));
+    highlighter_->StartLine(lines_->Get(i), i);
+    highlighter_->ScanToLineEnd();
+  }
+}
+
+void TCustomVelEdit::RescanAfterLineChange(int index) {
+  if (!highlighter_ || LineCount() == 0) return;
+  if (index <= 0) {
+    highlighter_->ClearRange();
+    lines_->SetLineRange(0, std::int32_t(highlighter_->CurrentRange()));
+    if (LineCount() > 1) RescanFrom(0);
+  } else {
+    highlighter_->RestoreRange(lines_->GetLineRange(index - 1));
+    RescanFrom(index - 1);
+  }
+}
+
+void TCustomVelEdit::GrowMaxLeftCharFor(std::string_view text) {
+  if (options_.Contains(eoAutoSizeMaxLeftChar) && maxLeftChar_ < int(text.size()) + 1)
+    SetMaxLeftChar(int(text.size()) + 1);
+}
+
+void TCustomVelEdit::ListLineAdded(int index, std::string_view text) {
+  RescanAfterLineChange(index);
+  InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
+  InvalidateGutterLines(index + 1, std::numeric_limits<int>::max());
+  GrowMaxLeftCharFor(text);
+}
+
+void TCustomVelEdit::ListLineDeleted(int index) {
+  RescanAfterLineChange(index);
+  InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
+  InvalidateGutterLines(index + 1, std::numeric_limits<int>::max());
+}
+
+void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
+  RescanAfterLineChange(index);
+  InvalidateTextLines(index + 1, topLine_ + visibleLineCount_);
+  InvalidateGutterLines(index + 1, topLine_ + visibleLineCount_);
+  GrowMaxLeftCharFor(text);
+}
+
+void TCustomVelEdit::ListLineReplaced(int index, std::string_view text) {
+  int last = index + 1;
+  if (highlighter_) {
+    highlighter_->RestoreRange(lines_->GetLineRange(index));
+    last = RescanFrom(index) + 1;
+  }
+  InvalidateTextLines(index + 1, last);
+  if (options_.Contains(eoAutoSizeMaxLeftChar) && int(text.size()) + 1 >= maxLeftChar_)
+    SetMaxLeftChar(int(text.size()) + 2);
+}
+
+void TCustomVelEdit::SetHighlighter(TVelCustomHighlighter* value) {
+  if (value == highlighter_) return;
+  const TVelNotifyMethod handler = TVelNotifyMethod::Of<&TCustomVelEdit::HighlighterChanged>(this);
+  if (highlighter_) {
+    highlighter_->UnhookChange(handler);
+    highlighter_->RemoveFreeNotification(this);
+  }
+  if (value) {
+    value->HookChange(handler);
+    value->AddFreeNotification(this, [this] { HighlighterDestroyed(); });
+  }
+  highlighter_ = value;
+  if (destroying_) return;
+  MeasureCharacterCell();
+  lines_->BeginUpdate();
+  try {
+    RescanAll();
+  } catch (...) {
+    lines_->EndUpdate();
+    throw;
+  }
+  lines_->EndUpdate();
+  RecalcVisibleArea(true);
+}
+
+// Attributes, Enabled or the word lists changed: the cell and the colours may differ.
+void TCustomVelEdit::HighlighterChanged(void*) {
+  MeasureCharacterCell();
+  RecalcVisibleArea(true);
+  Invalidate();
+}
+
+// The highlighter is going away: forget it without a rescan; the states stay.
+void TCustomVelEdit::HighlighterDestroyed() {
+  highlighter_ = nullptr;
+  if (destroying_) return;
+  MeasureCharacterCell();
+  RecalcVisibleArea(true);
+  Invalidate();
+}
+
+}  // namespace vel

@@ -1,0 +1,556 @@
+// The SQL scanner: one procedure per leading byte, dialect rules inside the procedures, and the
+// word lists loaded into the keyword table whenever the dialect or the table names change.
+#include "highlight/VelHighlighterSQL.h"
+
+#include <utility>
+
+#include "text/CodePage.h"
+
+namespace vel {
+namespace {
+
+bool IsEndByte(unsigned char c) { return c == 0 || c == '\n' || c == '\r'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+constexpr const char* kInterbaseSample =
+    "/* Interbase sample source */\n"
+    "SET TERM !! ;\n"
+    "\n"
+    "CREATE PROCEDURE ORDER_TOTAL (CUST_NO INTEGER)\n"
+    "RETURNS (TOTAL NUMERIC(15, 2)) AS\n"
+    "BEGIN\n"
+    "  SELECT SUM(AMOUNT) FROM ORDERS\n"
+    "   WHERE CUST_NO = :CUST_NO AND STATUS <> 'void'\n"
+    "    INTO :TOTAL;\n"
+    "  SUSPEND;\n"
+    "END !!\n"
+    "\n"
+    "SET TERM ; !!\n";
+
+constexpr const char* kOracleSample =
+    "PROMPT Oracle sample source\n"
+    "REM Totals of one customer's orders\n"
+    "SET SERVEROUTPUT ON\n"
+    "DECLARE\n"
+    "  v_total NUMBER(12, 2) := 0;\n"
+    "BEGIN\n"
+    "  /* bind variable from SQL*Plus */\n"
+    "  SELECT NVL(SUM(amount), 0) INTO v_total\n"
+    "    FROM orders\n"
+    "   WHERE customer_id = :cust_id;\n"
+    "  DBMS_OUTPUT.PUT_LINE('Total: ' || TO_CHAR(v_total));  -- report it\n"
+    "EXCEPTION\n"
+    "  WHEN NO_DATA_FOUND THEN\n"
+    "    NULL;\n"
+    "END;\n"
+    "/\n";
+
+std::unique_ptr<TVelCustomHighlighter> CreateSQLHighlighter() {
+  return std::make_unique<TSQLHighlighter>();
+}
+
+const bool kRegistered = (RegisterHighlighterClass("TSQLHighlighter", &CreateSQLHighlighter), true);
+
+}  // namespace
+
+// ---- TSQLTableNames
+
+void TSQLTableNames::Put(int index, std::string_view text) {
+  TStringList::Put(index, text);
+  Changed();
+}
+
+void TSQLTableNames::PutObject(int index, void* object) {
+  TStringList::PutObject(index, object);
+  Changed();
+}
+
+void TSQLTableNames::Insert(int index, std::string_view text) {
+  TStringList::Insert(index, text);
+  Changed();
+}
+
+void TSQLTableNames::Delete(int index) {
+  TStringList::Delete(index);
+  Changed();
+}
+
+void TSQLTableNames::Clear() {
+  if (Count() == 0) return;
+  TStringList::Clear();
+  Changed();
+}
+
+void TSQLTableNames::Changed() {
+  if (UpdateCount() > 0) {
+    changedInUpdate_ = true;
+    return;
+  }
+  if (OnChange) OnChange();
+}
+
+void TSQLTableNames::SetUpdateState(bool updating) {
+  if (updating) {
+    changedInUpdate_ = false;
+  } else if (changedInUpdate_) {
+    changedInUpdate_ = false;
+    if (OnChange) OnChange();
+  }
+}
+
+// ---- TSQLHighlighter
+
+TSQLHighlighter::TSQLHighlighter() {
+  tableNames_.OnChange = [this] { LoadWordLists(); };
+
+  auto add = [this](const char* name, TFontStyles style) {
+    auto attribute = std::make_unique<TVelHighlighterAttributes>(name);
+    attribute->SetStyle(style);
+    return AddAttribute(std::move(attribute));
+  };
+  commentAttri_ = add("Comment", fsItalic);
+  dataTypeAttri_ = add("Data type", fsBold);
+  defaultPackageAttri_ = add("Default packages", fsBold);
+  exceptionAttri_ = add("Exception", fsItalic);
+  functionAttri_ = add("Function", fsBold);
+  identifierAttri_ = add("Identifier", 0);
+  keyAttri_ = add("Reserved word", fsBold);
+  numberAttri_ = add("Number", 0);
+  plsqlAttri_ = add("Reserved word (PL/SQL)", fsBold);
+  spaceAttri_ = add("Space", 0);
+  sqlPlusAttri_ = add("SQL*Plus command", fsBold);
+  stringAttri_ = add("String", 0);
+  symbolAttri_ = add("Symbol", 0);
+  tableNameAttri_ = add("Table name", 0);
+  variableAttri_ = add("Variable", 0);
+  SetAttributesOnChange([this](TVelHighlighterAttributes&) { NotifyChange(); });
+
+  kindAttri_ = {commentAttri_, dataTypeAttri_, defaultPackageAttri_, exceptionAttri_,
+                functionAttri_, identifierAttri_, keyAttri_, nullptr /* line end */,
+                numberAttri_, spaceAttri_, plsqlAttri_, sqlPlusAttri_, stringAttri_,
+                symbolAttri_, tableNameAttri_, identifierAttri_ /* unknown */, variableAttri_};
+
+  InitDispatchTable();
+  SetDefaultFilter("SQL Files (*.sql)|*.sql");
+  range_ = rangeNormal;
+  dialect_ = sqlStandard;
+  SetSQLDialect(sqlSybase);
+}
+
+TSQLHighlighter::~TSQLHighlighter() { tableNames_.OnChange = nullptr; }
+
+void TSQLHighlighter::InitDispatchTable() {
+  for (int c = 0; c < 256; ++c) {
+    TScanProc proc = &TSQLHighlighter::ScanSymbol;
+    if (c == 0) {
+      proc = &TSQLHighlighter::ScanLineEnd;
+    } else if (c == '\n') {
+      proc = &TSQLHighlighter::ScanLF;
+    } else if (c == '\r') {
+      proc = &TSQLHighlighter::ScanCR;
+    } else if (c <= 32) {
+      proc = &TSQLHighlighter::ScanSpaces;
+    } else if (c >= 127 || c == '#' || c == '$' || c == '\\' || c == '`') {
+      proc = &TSQLHighlighter::ScanUnknown;
+    } else if (IsDigit(std::uint8_t(c))) {
+      proc = &TSQLHighlighter::ScanNumber;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+      proc = &TSQLHighlighter::ScanIdentifier;
+    } else {
+      switch (c) {
+        case '!': case '%': case '*': case '^':
+          proc = &TSQLHighlighter::ScanSymbolEquals;
+          break;
+        case '"':
+          proc = &TSQLHighlighter::ScanDoubleQuoted;
+          break;
+        case '&':
+          proc = &TSQLHighlighter::ScanAmpersand;
+          break;
+        case '\'':
+          proc = &TSQLHighlighter::ScanSingleQuoted;
+          break;
+        case '+':
+          proc = &TSQLHighlighter::ScanPlus;
+          break;
+        case '-':
+          proc = &TSQLHighlighter::ScanMinus;
+          break;
+        case '/':
+          proc = &TSQLHighlighter::ScanSlash;
+          break;
+        case ':': case '@':
+          proc = &TSQLHighlighter::ScanVariable;
+          break;
+        case '<':
+          proc = &TSQLHighlighter::ScanLess;
+          break;
+        case '=': case '>':
+          proc = &TSQLHighlighter::ScanEqualsGreater;
+          break;
+        case '|':
+          proc = &TSQLHighlighter::ScanBar;
+          break;
+        default:
+          break;
+      }
+    }
+    dispatch_[std::size_t(c)] = proc;
+  }
+}
+
+TVelHighlighterAttributes* TSQLHighlighter::StandardAttribute(int role) const {
+  switch (role) {
+    case saComment:
+      return commentAttri_;
+    case saIdentifier:
+      return identifierAttri_;
+    case saKeyword:
+      return keyAttri_;
+    case saString:
+      return stringAttri_;
+    case saWhitespace:
+      return spaceAttri_;
+    case saSymbol:
+      return symbolAttri_;
+    default:
+      return nullptr;
+  }
+}
+
+void TSQLHighlighter::SetSQLDialect(TSQLDialect value) {
+  if (value == dialect_) return;
+  dialect_ = value;
+  LoadWordLists();
+}
+
+void TSQLHighlighter::LoadWordLists() {
+  keywords_.Clear();
+  keywords_.SelectTables(IsMSSQL() ? AtSignHashTables() : StandardHashTables());
+  const TVelKeywordCallback addWord = [this](std::string_view word, int kind) {
+    keywords_.AddWord(word, kind);
+  };
+  for (const TSqlWordList& list : DialectWordLists(dialect_))
+    EnumerateKeywords(int(list.Kind), list.Words ? list.Words : "", IdentifierChars(), addWord);
+  keywords_.AddTableNames(tableNames_);
+  NotifyChange();
+}
+
+TCharSet TSQLHighlighter::IdentifierChars() const {
+  TCharSet chars;
+  for (int c = '0'; c <= '9'; ++c) chars.set(std::size_t(c));
+  for (int c = 'A'; c <= 'Z'; ++c) chars.set(std::size_t(c));
+  for (int c = 'a'; c <= 'z'; ++c) chars.set(std::size_t(c));
+  chars.set('_');
+  for (int c = 192; c <= 255; ++c)
+    if (c != 215 && c != 247) chars.set(std::size_t(c));
+  if (IsMSSQL()) chars.set('@');
+  if (dialect_ == sqlOracle) {
+    chars.set('#');
+    chars.set('$');
+  }
+  return chars;
+}
+
+bool TSQLHighlighter::IsKeyword(std::string_view text) const {
+  int length = 0;
+  switch (SqlTokenKind(keywords_.LookupWordKind(text, length))) {
+    case tokDataType:
+    case tokDefaultPackage:
+    case tokException:
+    case tokFunction:
+    case tokReservedWord:
+    case tokPLSQLWord:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string TSQLHighlighter::SampleSource() const {
+  switch (dialect_) {
+    case sqlInterbase6:
+      return kInterbaseSample;
+    case sqlOracle:
+      return kOracleSample;
+    default:
+      return {};
+  }
+}
+
+void TSQLHighlighter::Assign(const TVelCustomHighlighter& source) {
+  TVelCustomHighlighter::Assign(source);
+  if (const auto* sql = dynamic_cast<const TSQLHighlighter*>(&source))
+    SetSQLDialect(sql->SQLDialect());
+}
+
+// ---- Scanning
+
+void TSQLHighlighter::StartLine(std::string_view text, int /*lineIndex*/) {
+  line_ = text;
+  run_ = 0;
+  NextToken();
+}
+
+void TSQLHighlighter::NextToken() {
+  tokenPos_ = run_;
+  switch (range_) {
+    case rangeComment:
+      ScanCommentContinuation();
+      break;
+    case rangeString:
+      ScanSingleQuoted();
+      break;
+    default:
+      (this->*dispatch_[ByteAt(run_)])();
+      break;
+  }
+}
+
+std::string_view TSQLHighlighter::TokenText() const {
+  return line_.substr(tokenPos_, run_ - tokenPos_);
+}
+
+TVelHighlighterAttributes* TSQLHighlighter::TokenAttribute() const {
+  return kindAttri_[std::size_t(tokenId_)];
+}
+
+void TSQLHighlighter::ScanLineEnd() { tokenId_ = tokLineEnd; }
+
+void TSQLHighlighter::ScanSpaces() {
+  tokenId_ = tokSpace;
+  ++run_;
+  for (unsigned char c = ByteAt(run_); c >= 1 && c <= 32 && c != '\n' && c != '\r';
+       c = ByteAt(run_))
+    ++run_;
+}
+
+void TSQLHighlighter::ScanLF() {
+  tokenId_ = tokSpace;
+  ++run_;
+}
+
+void TSQLHighlighter::ScanCR() {
+  tokenId_ = tokSpace;
+  ++run_;
+  if (ByteAt(run_) == '\n') ++run_;
+}
+
+void TSQLHighlighter::ScanSymbol() {
+  tokenId_ = tokSymbol;
+  ++run_;
+}
+
+void TSQLHighlighter::ScanSymbolEquals() {
+  ScanSymbol();
+  if (ByteAt(run_) == '=') ++run_;
+}
+
+void TSQLHighlighter::ScanAmpersand() {
+  ScanSymbol();
+  if (ByteAt(run_) == '&' || ByteAt(run_) == '=') ++run_;
+}
+
+void TSQLHighlighter::ScanPlus() {
+  ScanSymbol();
+  if (ByteAt(run_) == '+' || ByteAt(run_) == '=') ++run_;
+}
+
+void TSQLHighlighter::ScanBar() {
+  ScanSymbol();
+  if (ByteAt(run_) == '=' || ByteAt(run_) == '|') ++run_;
+}
+
+void TSQLHighlighter::ScanEqualsGreater() {
+  ScanSymbol();
+  if (ByteAt(run_) == '=' || ByteAt(run_) == '>') ++run_;
+}
+
+void TSQLHighlighter::ScanLess() {
+  ScanSymbol();
+  if (ByteAt(run_) == '<') {
+    ++run_;
+    if (ByteAt(run_) == '=') ++run_;
+  } else if (ByteAt(run_) == '=') {
+    ++run_;
+  }
+}
+
+void TSQLHighlighter::ScanMinus() {
+  ++run_;
+  if (ByteAt(run_) == '-') {
+    tokenId_ = tokComment;
+    while (!IsEndByte(ByteAt(run_))) ++run_;
+  } else {
+    tokenId_ = tokSymbol;
+  }
+}
+
+void TSQLHighlighter::ScanSlash() {
+  ++run_;
+  if (ByteAt(run_) == '*') {
+    range_ = rangeComment;
+    tokenId_ = tokComment;
+    // Starts on the opening `*`, so that `*` cannot close the comment.
+    for (;;) {
+      ++run_;
+      if (ByteAt(run_) == '*' && ByteAt(run_ + 1) == '/') {
+        run_ += 2;
+        range_ = rangeNormal;
+        break;
+      }
+      if (IsEndByte(ByteAt(run_))) break;
+    }
+  } else {
+    if (ByteAt(run_) == '=') ++run_;
+    tokenId_ = tokSymbol;
+  }
+}
+
+void TSQLHighlighter::ScanCommentContinuation() {
+  switch (ByteAt(run_)) {
+    case 0:
+      ScanLineEnd();
+      return;
+    case '\n':
+      ScanLF();
+      return;
+    case '\r':
+      ScanCR();
+      return;
+    default:
+      break;
+  }
+  tokenId_ = tokComment;
+  if (dialect_ == sqlMySQL && ByteAt(run_) == '#') {
+    while (!IsEndByte(ByteAt(run_))) ++run_;
+    range_ = rangeNormal;
+    return;
+  }
+  for (;;) {
+    if (ByteAt(run_) == '*' && ByteAt(run_ + 1) == '/') {
+      run_ += 2;
+      range_ = rangeNormal;
+      return;
+    }
+    ++run_;
+    if (IsEndByte(ByteAt(run_))) return;
+  }
+}
+
+void TSQLHighlighter::ScanSingleQuoted() {
+  if (ByteAt(run_) == 0) {
+    ScanLineEnd();
+    return;
+  }
+  tokenId_ = tokString;
+  const bool mySql = dialect_ == sqlMySQL;
+  // A continued string closed by the line's first byte skips the loop.
+  if (!(run_ == 0 && range_ == rangeString && ByteAt(run_) == '\'')) {
+    range_ = rangeString;
+    if (mySql) {
+      for (;;) {
+        if (ByteAt(run_) != '\\' && ByteAt(run_ + 1) == '\'') {
+          ++run_;
+          break;
+        }
+        ++run_;
+        if (IsEndByte(ByteAt(run_))) break;
+      }
+    } else {
+      for (;;) {
+        ++run_;
+        const unsigned char c = ByteAt(run_);
+        if (IsEndByte(c) || c == '\'') break;
+      }
+    }
+  }
+  if (ByteAt(run_) == '\'' && !(mySql && run_ > 0 && ByteAt(run_ - 1) == '\\')) {
+    ++run_;
+    range_ = rangeNormal;
+  }
+}
+
+void TSQLHighlighter::ScanDoubleQuoted() {
+  tokenId_ = tokString;
+  ++run_;
+  for (;;) {
+    const unsigned char c = ByteAt(run_);
+    if (IsEndByte(c)) return;
+    if (c == '"') {
+      ++run_;
+      if (ByteAt(run_) != '"') return;
+      // A doubled quote: the second one is examined again.
+    } else if (c == '\\' && ByteAt(run_ + 1) == '"') {
+      run_ += 2;
+    } else {
+      ++run_;
+    }
+  }
+}
+
+void TSQLHighlighter::ScanNumber() {
+  ++run_;
+  tokenId_ = tokNumber;
+  for (;;) {
+    const unsigned char c = ByteAt(run_);
+    if (c == '.') {
+      if (ByteAt(run_ + 1) == '.') return;  // a range such as 1..10
+    } else if (c != '-' && !IsDigit(c)) {
+      return;
+    }
+    ++run_;
+  }
+}
+
+void TSQLHighlighter::ScanIdentifier() {
+  wordStart_ = run_;
+  tokenId_ = SqlTokenKind(keywords_.LookupWordKind(line_.substr(run_), wordLength_));
+  // Only a dispatch byte outside the current IdentTable could give an empty word; never stall.
+  run_ += wordLength_ > 0 ? std::size_t(wordLength_) : 1;
+  if (tokenId_ == tokComment)
+    while (!IsEndByte(ByteAt(run_))) ++run_;
+}
+
+void TSQLHighlighter::ScanVariable() {
+  const unsigned char c = ByteAt(run_);
+  if (IsMSSQL() && c == '@' && ByteAt(run_ + 1) == '@') {
+    ScanIdentifier();
+    return;
+  }
+  if ((dialect_ == sqlMySQL || dialect_ == sqlOracle) && c == '@') {
+    ScanSymbol();
+    return;
+  }
+  if (c == ':' && dialect_ != sqlOracle && dialect_ != sqlIngres) {
+    ScanSymbol();
+    return;
+  }
+  tokenId_ = tokVariable;
+  ++run_;
+  while (keywords_.Tables().IdentTable[ByteAt(run_)]) ++run_;
+}
+
+void TSQLHighlighter::ScanUnknown() {
+  if (dialect_ == sqlMySQL && run_ == 0 && ByteAt(run_) == '#') {
+    // An empty token; the comment continuation then takes the whole line.
+    tokenId_ = tokComment;
+    range_ = rangeComment;
+    return;
+  }
+  tokenId_ = tokUnknown;
+  std::size_t length = 1;
+  const TCodePage& codePage = ActiveCodePage();
+  if (codePage.IsMultiByte()) {
+    length = std::size_t(codePage.CharLength(line_, run_));
+    // A line end never belongs to a character.
+    for (std::size_t k = 1; k < length; ++k)
+      if (IsEndByte(ByteAt(run_ + k))) {
+        length = k;
+        break;
+      }
+  }
+  run_ += length;
+}
+
+}  // namespace vel

@@ -1,0 +1,162 @@
+// The SQL highlighter: a byte-dispatched line scanner for eight SQL dialects, with block
+// comments and single-quoted strings carried across lines in the range state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "highlight/VelEditHighlighter.h"
+#include "highlight/VelHighlighterHashEntries.h"
+#include "highlight/VelHighlighterSQLWords.h"
+#include "platform/Strings.h"
+
+namespace vel {
+
+// Range states of the SQL highlighter. Any other value scans like rangeNormal.
+enum TSQLRangeState : std::uint8_t { rangeNormal = 0, rangeComment = 1, rangeString = 2 };
+
+// A string list that reports every change, once per outermost update.
+class TSQLTableNames : public TStringList {
+ public:
+  void Put(int index, std::string_view text) override;
+  void PutObject(int index, void* object) override;
+  void Insert(int index, std::string_view text) override;
+  void Delete(int index) override;
+  void Clear() override;
+
+  std::function<void()> OnChange;
+
+ protected:
+  void SetUpdateState(bool updating) override;
+
+ private:
+  void Changed();
+  bool changedInUpdate_ = false;
+};
+
+class TSQLHighlighter : public TVelCustomHighlighter {
+ public:
+  TSQLHighlighter();
+  ~TSQLHighlighter() override;
+
+  // The attributes, one per token kind (tokUnknown shares IdentifierAttri).
+  TVelHighlighterAttributes* CommentAttri() const { return commentAttri_; }
+  TVelHighlighterAttributes* DataTypeAttri() const { return dataTypeAttri_; }
+  TVelHighlighterAttributes* DefaultPackageAttri() const { return defaultPackageAttri_; }
+  TVelHighlighterAttributes* ExceptionAttri() const { return exceptionAttri_; }
+  TVelHighlighterAttributes* FunctionAttri() const { return functionAttri_; }
+  TVelHighlighterAttributes* IdentifierAttri() const { return identifierAttri_; }
+  TVelHighlighterAttributes* KeyAttri() const { return keyAttri_; }
+  TVelHighlighterAttributes* NumberAttri() const { return numberAttri_; }
+  TVelHighlighterAttributes* PLSQLAttri() const { return plsqlAttri_; }
+  TVelHighlighterAttributes* SpaceAttri() const { return spaceAttri_; }
+  TVelHighlighterAttributes* SQLPlusAttri() const { return sqlPlusAttri_; }
+  TVelHighlighterAttributes* StringAttri() const { return stringAttri_; }
+  TVelHighlighterAttributes* SymbolAttri() const { return symbolAttri_; }
+  TVelHighlighterAttributes* TableNameAttri() const { return tableNameAttri_; }
+  TVelHighlighterAttributes* VariableAttri() const { return variableAttri_; }
+  TVelHighlighterAttributes* StandardAttribute(int role) const override;
+
+  TSQLDialect SQLDialect() const { return dialect_; }
+  // A different dialect reloads the word lists.
+  void SetSQLDialect(TSQLDialect value);
+
+  // Names coloured as table names. Every change of the list reloads the word lists.
+  TStrings& TableNames() { return tableNames_; }
+  const TStrings& TableNames() const { return tableNames_; }
+  void SetTableNames(const TStrings& names) { tableNames_.Assign(names); }
+
+  TCharSet IdentifierChars() const override;
+  // True for data types, default packages, exceptions, functions, reserved and PL/SQL words.
+  bool IsKeyword(std::string_view text) const override;
+  std::string LanguageName() const override { return "SQL"; }
+  std::string SampleSource() const override;
+  // The framework's Assign, then the source's dialect when it is a SQL highlighter.
+  void Assign(const TVelCustomHighlighter& source) override;
+
+  // The scanning protocol. `text` stays referenced until the line's last token has been read;
+  // the scanner never reads beyond its end.
+  void StartLine(std::string_view text, int lineIndex) override;
+  void NextToken() override;
+  bool AtLineEnd() const override { return tokenId_ == tokLineEnd; }
+  std::string_view TokenText() const override;
+  int TokenStart() const override { return int(tokenPos_); }
+  int TokenKind() const override { return int(tokenId_); }
+  SqlTokenKind TokenID() const { return tokenId_; }
+  TVelHighlighterAttributes* TokenAttribute() const override;
+  TRangeState CurrentRange() const override { return TRangeState(range_); }
+  // Keeps the low 8 bits.
+  void RestoreRange(TRangeState value) override { range_ = std::uint8_t(value); }
+  void ClearRange() override { range_ = rangeNormal; }
+
+  const TVelKeywordTable& Keywords() const { return keywords_; }
+
+ private:
+  using TScanProc = void (TSQLHighlighter::*)();
+
+  // Clears the table, loads the dialect's lists and the table names, then notifies.
+  void LoadWordLists();
+  void InitDispatchTable();
+
+  unsigned char ByteAt(std::size_t index) const {
+    return index < line_.size() ? static_cast<unsigned char>(line_[index]) : 0;
+  }
+  bool IsMSSQL() const { return dialect_ == sqlMSSQL7 || dialect_ == sqlMSSQL2K; }
+
+  void ScanLineEnd();
+  void ScanSpaces();
+  void ScanLF();
+  void ScanCR();
+  void ScanSymbol();
+  void ScanSymbolEquals();
+  void ScanAmpersand();
+  void ScanPlus();
+  void ScanBar();
+  void ScanEqualsGreater();
+  void ScanLess();
+  void ScanMinus();
+  void ScanSlash();
+  void ScanCommentContinuation();
+  void ScanSingleQuoted();
+  void ScanDoubleQuoted();
+  void ScanNumber();
+  void ScanIdentifier();
+  void ScanVariable();
+  void ScanUnknown();
+
+  TVelHighlighterAttributes* commentAttri_ = nullptr;
+  TVelHighlighterAttributes* dataTypeAttri_ = nullptr;
+  TVelHighlighterAttributes* defaultPackageAttri_ = nullptr;
+  TVelHighlighterAttributes* exceptionAttri_ = nullptr;
+  TVelHighlighterAttributes* functionAttri_ = nullptr;
+  TVelHighlighterAttributes* identifierAttri_ = nullptr;
+  TVelHighlighterAttributes* keyAttri_ = nullptr;
+  TVelHighlighterAttributes* numberAttri_ = nullptr;
+  TVelHighlighterAttributes* plsqlAttri_ = nullptr;
+  TVelHighlighterAttributes* spaceAttri_ = nullptr;
+  TVelHighlighterAttributes* sqlPlusAttri_ = nullptr;
+  TVelHighlighterAttributes* stringAttri_ = nullptr;
+  TVelHighlighterAttributes* symbolAttri_ = nullptr;
+  TVelHighlighterAttributes* tableNameAttri_ = nullptr;
+  TVelHighlighterAttributes* variableAttri_ = nullptr;
+  std::array<TVelHighlighterAttributes*, 17> kindAttri_{};
+
+  std::string_view line_;
+  std::size_t run_ = 0;       // next byte to scan
+  std::size_t tokenPos_ = 0;  // first byte of the current token
+  SqlTokenKind tokenId_ = tokLineEnd;
+  std::uint8_t range_ = rangeNormal;
+  // Scratch of the last word lookup.
+  std::size_t wordStart_ = 0;
+  int wordLength_ = 0;
+
+  TVelKeywordTable keywords_;
+  TSQLTableNames tableNames_;
+  TSQLDialect dialect_ = sqlStandard;
+  std::array<TScanProc, 256> dispatch_{};
+};
+
+}  // namespace vel
