@@ -9,7 +9,9 @@ namespace vel {
 TFrmMain::TFrmMain() : TFrmMain(ReadForm(MainFormDescription())) {}
 
 TFrmMain::TFrmMain(const TFormObject& form)
-    : txtEditor_(std::make_unique<TVelEdit>()), font_(std::make_unique<TFont>()) {
+    : oracleSQLHighlighter_(std::make_unique<TSQLHighlighter>()),
+      txtEditor_(std::make_unique<TVelEdit>()),
+      font_(std::make_unique<TFont>()) {
   txtEditor_->OnChange = [this](TCustomVelEdit&) { txtEditorChange(); };
   ApplyForm(form);
   txtEditor_->Loaded();

@@ -7,6 +7,7 @@
 
 #include "platform/Colors.h"
 #include "platform/Font.h"
+#include "highlight/VelHighlighterSQL.h"
 #include "view/VelEdit.h"
 
 namespace vel {
@@ -23,6 +24,7 @@ class TFrmMain {
   TFrmMain& operator=(const TFrmMain&) = delete;
 
   TVelEdit& txtEditor() { return *txtEditor_; }
+  TSQLHighlighter& OracleSQLHighlighter() { return *oracleSQLHighlighter_; }
 
   // Window settings.
   const std::string& Caption() const { return caption_; }
@@ -45,6 +47,8 @@ class TFrmMain {
  private:
   void ApplyForm(const TFormObject& form);
 
+  // The highlighter outlives the editor that refers to it.
+  std::unique_ptr<TSQLHighlighter> oracleSQLHighlighter_;
   std::unique_ptr<TVelEdit> txtEditor_;
   std::unique_ptr<TFont> font_;
   std::string caption_;

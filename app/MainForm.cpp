@@ -110,8 +110,31 @@ void ApplyKeystrokes(TVelEdit& editor, const TFormProperty& property) {
   }
 }
 
+void ApplyHighlighter(TSQLHighlighter& highlighter, const TFormObject& object) {
+  static const std::map<std::string, TSQLDialect> dialects = {
+      {"sqlStandard", sqlStandard}, {"sqlInterbase6", sqlInterbase6}, {"sqlMSSQL7", sqlMSSQL7},
+      {"sqlMySQL", sqlMySQL},       {"sqlOracle", sqlOracle},         {"sqlSybase", sqlSybase},
+      {"sqlIngres", sqlIngres},     {"sqlMSSQL2K", sqlMSSQL2K}};
+  for (const TFormProperty& p : object.Properties) {
+    if (p.Name == "SQLDialect") {
+      auto it = dialects.find(FormIdentifier(p));
+      if (it == dialects.end()) Unknown(p, "unknown dialect");
+      highlighter.SetSQLDialect(it->second);
+    } else if (p.Name == "DefaultFilter") {
+      highlighter.SetDefaultFilter(FormString(p));
+    } else if (p.Name == "Enabled") {
+      highlighter.SetEnabled(FormBoolean(p));
+    } else if (p.Name == "Left" || p.Name == "Top") {
+      FormInteger(p);  // where the component sits on the designer's form
+    } else {
+      Unknown(p, "unknown property");
+    }
+  }
+}
+
 void ApplyEditor(TVelEdit& editor, const TFormObject& object,
-                 const std::map<std::string, TNotifyEvent>& handlers) {
+                 const std::map<std::string, TNotifyEvent>& handlers,
+                 const std::map<std::string, TVelCustomHighlighter*>& highlighters) {
   for (const TFormProperty& p : object.Properties) {
     std::string key;
     const std::string& name = p.Name;
@@ -131,6 +154,10 @@ void ApplyEditor(TVelEdit& editor, const TFormObject& object,
       editor.Gutter().SetWidth(int(FormInteger(p)));
     } else if (name == "Keystrokes") {
       ApplyKeystrokes(editor, p);
+    } else if (name == "Highlighter") {
+      auto it = highlighters.find(FormIdentifier(p));
+      if (it == highlighters.end()) Unknown(p, "unknown component");
+      editor.SetHighlighter(it->second);
     } else if (name == "Cursor") {
       std::string cursor = FormIdentifier(p);
       if (cursor == "crIBeam") editor.SetCursor(crIBeam);
@@ -182,13 +209,20 @@ void TFrmMain::ApplyForm(const TFormObject& form) {
   }
   const std::map<std::string, TNotifyEvent> handlers = {
       {"txtEditorChange", [this](TCustomVelEdit&) { txtEditorChange(); }}};
+  // Components first, so that the editor's reference to the highlighter finds it set up.
+  const std::map<std::string, TVelCustomHighlighter*> highlighters = {
+      {"OracleSQLHighlighter", oracleSQLHighlighter_.get()}};
+  const TFormObject* editorObject = nullptr;
   for (const TFormObject& child : form.Children) {
     if (child.Name == "txtEditor" && child.ClassName == "TVelEdit")
-      ApplyEditor(*txtEditor_, child, handlers);
+      editorObject = &child;
+    else if (child.Name == "OracleSQLHighlighter" && child.ClassName == "TSQLHighlighter")
+      ApplyHighlighter(*oracleSQLHighlighter_, child);
     else
       throw EFormError("Invalid form description, line " + std::to_string(child.Line) +
                        ": unknown component " + child.Name);
   }
+  if (editorObject) ApplyEditor(*txtEditor_, *editorObject, handlers, highlighters);
 }
 
 }  // namespace vel

@@ -42,6 +42,7 @@ const char* MainFormDescription() {
     Gutter.ShowLineNumbers = True
     Gutter.DigitCount = 3
     Gutter.LeftOffset = 8
+    Highlighter = OracleSQLHighlighter
     Keystrokes = <
       item
         Command = ecUp
@@ -372,6 +373,12 @@ const char* MainFormDescription() {
         ShortCut = 24642
       end>
     OnChange = txtEditorChange
+  end
+  object OracleSQLHighlighter: TSQLHighlighter
+    DefaultFilter = 'SQL Files (*.sql)|*.sql'
+    SQLDialect = sqlOracle
+    Left = 424
+    Top = 96
   end
 end
 )FORM";

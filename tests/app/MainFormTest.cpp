@@ -73,6 +73,9 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
   EXPECT_EQ(editor.Gutter().Font().Height(), -11);
   EXPECT_EQ(editor.Gutter().Font().Charset(), ANSI_CHARSET);
   EXPECT_EQ(editor.Options(), DefaultOptions);
+  EXPECT_EQ(editor.Highlighter(), &form.OracleSQLHighlighter());
+  EXPECT_EQ(form.OracleSQLHighlighter().SQLDialect(), sqlOracle);
+  EXPECT_EQ(form.OracleSQLHighlighter().DefaultFilter(), "SQL Files (*.sql)|*.sql");
 
   TVelEditKeyStrokes defaults;
   defaults.LoadDefaultBindings();
