@@ -37,7 +37,8 @@ unsigned char UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a
 bool SameTextAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(static_cast<unsigned char>(a[i])) != UpperAscii(static_cast<unsigned char>(b[i])))
+    if (UpperAscii(static_cast<unsigned char>(a[i])) !=
+        UpperAscii(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -106,8 +107,7 @@ int TVelKeywordTable::HashWord(std::string_view text, int& wordLength) const {
   return int(v & 0xFF);
 }
 
-bool TVelKeywordTable::SameWord(const TVelHashEntry& entry, std::string_view text,
-                                int wordLength) {
+bool TVelKeywordTable::SameWord(const TVelHashEntry& entry, std::string_view text, int wordLength) {
   const auto& values = kStandardTables.HashValues;
   if (std::size_t(wordLength) > entry.Word.size() || std::size_t(wordLength) > text.size())
     return false;

@@ -125,10 +125,24 @@ TSQLHighlighter::TSQLHighlighter() {
   variableAttri_ = add("Variable", 0);
   SetAttributesOnChange([this](TVelHighlighterAttributes&) { NotifyChange(); });
 
-  kindAttri_ = {commentAttri_, dataTypeAttri_, defaultPackageAttri_, exceptionAttri_,
-                functionAttri_, identifierAttri_, keyAttri_, nullptr /* line end */,
-                numberAttri_, spaceAttri_, plsqlAttri_, sqlPlusAttri_, stringAttri_,
-                symbolAttri_, tableNameAttri_, identifierAttri_ /* unknown */, variableAttri_};
+  const std::pair<SqlTokenKind, TVelHighlighterAttributes*> kinds[] = {
+      {tokComment, commentAttri_},
+      {tokDataType, dataTypeAttri_},
+      {tokDefaultPackage, defaultPackageAttri_},
+      {tokException, exceptionAttri_},
+      {tokFunction, functionAttri_},
+      {tokIdentifier, identifierAttri_},
+      {tokReservedWord, keyAttri_},
+      {tokNumber, numberAttri_},
+      {tokSpace, spaceAttri_},
+      {tokPLSQLWord, plsqlAttri_},
+      {tokSQLPlusCommand, sqlPlusAttri_},
+      {tokString, stringAttri_},
+      {tokSymbol, symbolAttri_},
+      {tokTableName, tableNameAttri_},
+      {tokUnknown, identifierAttri_},
+      {tokVariable, variableAttri_}};  // tokLineEnd has none
+  for (const auto& [kind, attribute] : kinds) kindAttri_[std::size_t(kind)] = attribute;
 
   InitDispatchTable();
   SetDefaultFilter("SQL Files (*.sql)|*.sql");
@@ -158,7 +172,10 @@ void TSQLHighlighter::InitDispatchTable() {
       proc = &TSQLHighlighter::ScanIdentifier;
     } else {
       switch (c) {
-        case '!': case '%': case '*': case '^':
+        case '!':
+        case '%':
+        case '*':
+        case '^':
           proc = &TSQLHighlighter::ScanSymbolEquals;
           break;
         case '"':
@@ -179,13 +196,15 @@ void TSQLHighlighter::InitDispatchTable() {
         case '/':
           proc = &TSQLHighlighter::ScanSlash;
           break;
-        case ':': case '@':
+        case ':':
+        case '@':
           proc = &TSQLHighlighter::ScanVariable;
           break;
         case '<':
           proc = &TSQLHighlighter::ScanLess;
           break;
-        case '=': case '>':
+        case '=':
+        case '>':
           proc = &TSQLHighlighter::ScanEqualsGreater;
           break;
         case '|':

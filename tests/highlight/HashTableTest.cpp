@@ -55,22 +55,18 @@ TEST_P(HashWordTest, BucketAndLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, HashWordTest,
-    testing::Values(HashCase{"empty", "", false, 0, 0},
-                    HashCase{"underscore", "_", false, 1, 1},
-                    HashCase{"lower_a", "a", false, 2, 1},
-                    HashCase{"upper_z", "Z", false, 27, 1},
-                    HashCase{"doubles_then_adds", "ab", false, 7, 2},
-                    HashCase{"case_blind", "AB", false, 7, 2},
-                    HashCase{"digits_add_nothing", "a9", false, 4, 2},
-                    HashCase{"number_and_dollar_continue", "#$", false, 0, 2},
-                    HashCase{"stops_at_symbol", "ab+c", false, 7, 2},
-                    HashCase{"stops_at_high_byte", "a\xE9z", false, 2, 1},
-                    HashCase{"at_sign_not_a_word_char", "@x", false, 0, 0},
-                    HashCase{"at_sign_table", "@", true, 28, 1},
-                    HashCase{"at_sign_inside_word", "x@y", true, (2 * (2 * 25 + 28) + 26) & 0xFF,
-                             3},
-                    HashCase{"long_word_keeps_low_bits",
-                             std::string(40, 'z'), false, (27 * 255) & 0xFF, 40}),
+    testing::Values(
+        HashCase{"empty", "", false, 0, 0}, HashCase{"underscore", "_", false, 1, 1},
+        HashCase{"lower_a", "a", false, 2, 1}, HashCase{"upper_z", "Z", false, 27, 1},
+        HashCase{"doubles_then_adds", "ab", false, 7, 2}, HashCase{"case_blind", "AB", false, 7, 2},
+        HashCase{"digits_add_nothing", "a9", false, 4, 2},
+        HashCase{"number_and_dollar_continue", "#$", false, 0, 2},
+        HashCase{"stops_at_symbol", "ab+c", false, 7, 2},
+        HashCase{"stops_at_high_byte", "a\xE9z", false, 2, 1},
+        HashCase{"at_sign_not_a_word_char", "@x", false, 0, 0},
+        HashCase{"at_sign_table", "@", true, 28, 1},
+        HashCase{"at_sign_inside_word", "x@y", true, (2 * (2 * 25 + 28) + 26) & 0xFF, 3},
+        HashCase{"long_word_keeps_low_bits", std::string(40, 'z'), false, (27 * 255) & 0xFF, 40}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class KeywordTableTest : public testing::Test {
@@ -235,8 +231,7 @@ TEST_P(EnumerateKeywordsTest, SplitsAtEveryCharacterOutsideTheSet) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, EnumerateKeywordsTest,
     testing::Values(EnumerateCase{"empty_fields_and_blanks", "A,,B ,C", "A|B|C"},
-                    EnumerateCase{"only_commas", ",,,", ""},
-                    EnumerateCase{"empty_text", "", ""},
+                    EnumerateCase{"only_commas", ",,,", ""}, EnumerateCase{"empty_text", "", ""},
                     EnumerateCase{"separators_at_both_ends", ",AB,CD,", "AB|CD"},
                     EnumerateCase{"set_decides_what_a_word_is", "@@X1Y,a", "@@X|Y"}),
     [](const auto& info) { return std::string(info.param.name); });

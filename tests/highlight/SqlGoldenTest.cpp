@@ -64,7 +64,7 @@ bool DialectOf(const std::string& fileName, TSQLDialect& dialect) {
 }
 
 // Every example script is scanned with these table names.
-void SetUp(TSQLHighlighter& hl, TSQLDialect dialect) {
+void Prepare(TSQLHighlighter& hl, TSQLDialect dialect) {
   hl.SetSQLDialect(dialect);
   TStringList names;
   names.SetText("ORDERS\ncustomers\nOrder_Lines");
@@ -100,7 +100,7 @@ TEST_F(SqlGoldenTest, ExampleScriptsScanToTheirTokens) {
 
     // The whole file, line by line, carrying the range.
     TSQLHighlighter hl;
-    SetUp(hl, dialect);
+    Prepare(hl, dialect);
     hl.ClearRange();
     std::vector<TRangeState> startRanges;
     std::vector<std::string> tokens;
@@ -141,7 +141,7 @@ TEST_F(SqlGoldenTest, ExampleScriptsScanToTheirTokens) {
 
     // Each line on its own from its stored range, last line first, in a fresh highlighter.
     TSQLHighlighter fresh;
-    SetUp(fresh, dialect);
+    Prepare(fresh, dialect);
     for (std::size_t i = lines.size(); i-- > 0;) {
       fresh.RestoreRange(startRanges[i]);
       EXPECT_EQ(test::ScanLine(fresh, lines[i], false), tokens[i]) << "alone, line " << i + 1;

@@ -65,8 +65,7 @@ constexpr TRangeState N = rangeNormal, C = rangeComment, S = rangeString;
 INSTANTIATE_TEST_SUITE_P(
     Ranges, SqlScanTest,
     testing::Values(
-        ScanCase{"empty_line", O, N, "", "", N},
-        ScanCase{"empty_line_in_comment", O, C, "", "", C},
+        ScanCase{"empty_line", O, N, "", "", N}, ScanCase{"empty_line_in_comment", O, C, "", "", C},
         ScanCase{"empty_line_in_string", O, S, "", "", S},
         ScanCase{"comment_opens", O, N, "/* a", R"(COMMENT "/* a")", C},
         ScanCase{"comment_closes_inside_line", O, C, "b */ c",
@@ -78,17 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"comment_before_cr_lf", O, C, "ab\r\n", R"(COMMENT "ab" SPACE "\r\n")", C},
         ScanCase{"string_opens", O, N, "'abc", R"(STRING "'abc")", S},
         ScanCase{"string_closes", O, S, "def' x", R"(STRING "def'" SPACE " " IDENT "x")", N},
-        ScanCase{"string_closed_by_first_byte", O, S, "' x",
-                 R"(STRING "'" SPACE " " IDENT "x")", N},
+        ScanCase{"string_closed_by_first_byte", O, S, "' x", R"(STRING "'" SPACE " " IDENT "x")",
+                 N},
         ScanCase{"string_goes_on", O, S, "no -- quote", R"(STRING "no -- quote")", S},
-        ScanCase{"string_before_cr_lf", O, S, "ab\r\n",
-                 R"(STRING "ab" STRING "\r" STRING "\n")", S},
+        ScanCase{"string_before_cr_lf", O, S, "ab\r\n", R"(STRING "ab" STRING "\r" STRING "\n")",
+                 S},
         ScanCase{"doubled_quote_is_two_strings", O, N, "'it''s'", R"(STRING "'it'" STRING "'s'")",
                  N},
         ScanCase{"empty_string", O, N, "''x", R"(STRING "''" IDENT "x")", N},
         ScanCase{"other_range_scans_like_normal", O, 3, "x", R"(IDENT "x")", 3},
-        ScanCase{"other_range_replaced_by_scanning", O, 7, "x /*", R"(IDENT "x" SPACE " " COMMENT "/*")",
-                 C},
+        ScanCase{"other_range_replaced_by_scanning", O, 7, "x /*",
+                 R"(IDENT "x" SPACE " " COMMENT "/*")", C},
         ScanCase{"restore_keeps_low_bits", O, 0x101, "x */ y",
                  R"(COMMENT "x */" SPACE " " IDENT "y")", N}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -116,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(IDENT "a" SPACE " " SYMBOL "||" SPACE " " IDENT "b")", N},
         ScanCase{"not_equal_is_two_symbols", O, N, "a<>b",
                  R"(IDENT "a" SYMBOL "<" SYMBOL ">" IDENT "b")", N},
-        ScanCase{"two_byte_symbols", O, N, "!=%=*=^=&&&=+++=|=||=>>>==/=",
+        ScanCase{"two_byte_symbols", O, N, "!=%=*=^=&&&=+++=|=||=>>>>==/=",
                  R"(SYMBOL "!=" SYMBOL "%=" SYMBOL "*=" SYMBOL "^=" SYMBOL "&&" SYMBOL "&=" )"
                  R"(SYMBOL "++" SYMBOL "+=" SYMBOL "|=" SYMBOL "||" SYMBOL "=>" SYMBOL ">>" )"
                  R"(SYMBOL ">=" SYMBOL "=" SYMBOL "/=")",
@@ -126,14 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(SYMBOL "<")",
                  N},
         ScanCase{"one_byte_symbols", O, N, "(),.;?[]{}~",
-                 R"(SYMBOL "(" SYMBOL ")" SYMBOL "," SYMBOL "." SYMBOL ";" SYMBOL "?" )"
-                 R"(SYMBOL "[" SYMBOL "]" SYMBOL "{" SYMBOL "}" SYMBOL "~")",
+                 R"t(SYMBOL "(" SYMBOL ")" SYMBOL "," SYMBOL "." SYMBOL ";" SYMBOL "?" )t"
+                 R"t(SYMBOL "[" SYMBOL "]" SYMBOL "{" SYMBOL "}" SYMBOL "~")t",
                  N},
-        ScanCase{"slash_forms", O, N, "a/=b/c", R"(IDENT "a" SYMBOL "/=" IDENT "b" SYMBOL "/" IDENT "c")",
-                 N},
+        ScanCase{"slash_forms", O, N, "a/=b/c",
+                 R"(IDENT "a" SYMBOL "/=" IDENT "b" SYMBOL "/" IDENT "c")", N},
         ScanCase{"number_has_no_exponent", O, N, "1.5e3", R"(NUMBER "1.5" IDENT "e3")", N},
-        ScanCase{"number_range", O, N, "1..5",
-                 R"(NUMBER "1" SYMBOL "." SYMBOL "." NUMBER "5")", N},
+        ScanCase{"number_range", O, N, "1..5", R"(NUMBER "1" SYMBOL "." SYMBOL "." NUMBER "5")", N},
         ScanCase{"number_takes_minus", O, N, "3-4", R"(NUMBER "3-4")", N},
         ScanCase{"number_sign_is_unknown", O, N, "#temp", R"(UNKNOWN "#" IDENT "temp")", N},
         ScanCase{"dollar_continues_a_word", O, N, "sys$x", R"(IDENT "sys$x")", N},
@@ -162,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"control_bytes_are_space", O, N, "\tx\x01 y",
                  R"(SPACE "\t" IDENT "x" SPACE "\x01 " IDENT "y")", N},
         ScanCase{"cr_lf_is_one_space", O, N, "a\r\nb", R"(IDENT "a" SPACE "\r\n" IDENT "b")", N},
-        ScanCase{"lf_cr_are_two", O, N, "a\n\rb",
-                 R"(IDENT "a" SPACE "\n" SPACE "\r" IDENT "b")", N},
+        ScanCase{"lf_cr_are_two", O, N, "a\n\rb", R"(IDENT "a" SPACE "\n" SPACE "\r" IDENT "b")",
+                 N},
         ScanCase{"zero_byte_ends_the_line", O, N, std::string("a\0b", 3), R"(IDENT "a")", N}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -174,21 +172,20 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(COMMENT "" COMMENT "# note")", N},
         ScanCase{"mysql_number_sign_inside_line", sqlMySQL, N, "x # y",
                  R"(IDENT "x" SPACE " " UNKNOWN "#" SPACE " " IDENT "y")", N},
-        ScanCase{"oracle_number_sign_line", O, N, "# note",
-                 R"(UNKNOWN "#" SPACE " " IDENT "note")", N},
+        ScanCase{"oracle_number_sign_line", O, N, "# note", R"(UNKNOWN "#" SPACE " " IDENT "note")",
+                 N},
         ScanCase{"mysql_number_sign_ends_block_comment", sqlMySQL, C, "# x */ y",
                  R"(COMMENT "# x */ y")", N},
         ScanCase{"mysql_escaped_quote", sqlMySQL, N, R"('a\'b' c)",
                  R"(STRING "'a\\'b'" SPACE " " IDENT "c")", N},
         ScanCase{"mysql_escaped_quote_at_end", sqlMySQL, N, R"('ab\')", R"(STRING "'ab\\'")", S},
         ScanCase{"mysql_continued_escaped_quote", sqlMySQL, S, R"(\' y)", R"(STRING "\\' y")", S},
-        ScanCase{"mysql_string_closes", sqlMySQL, S, "x' y",
-                 R"(STRING "x'" SPACE " " IDENT "y")", N},
-        ScanCase{"mysql_closed_by_first_byte", sqlMySQL, S, "'x", R"(STRING "'" IDENT "x")", N},
-        ScanCase{"mysql_doubled_quote", sqlMySQL, N, "'it''s'", R"(STRING "'it'" STRING "'s'")",
+        ScanCase{"mysql_string_closes", sqlMySQL, S, "x' y", R"(STRING "x'" SPACE " " IDENT "y")",
                  N},
-        ScanCase{"mysql_empty_string", sqlMySQL, N, "'' x",
-                 R"(STRING "''" SPACE " " IDENT "x")", N},
+        ScanCase{"mysql_closed_by_first_byte", sqlMySQL, S, "'x", R"(STRING "'" IDENT "x")", N},
+        ScanCase{"mysql_doubled_quote", sqlMySQL, N, "'it''s'", R"(STRING "'it'" STRING "'s'")", N},
+        ScanCase{"mysql_empty_string", sqlMySQL, N, "'' x", R"(STRING "''" SPACE " " IDENT "x")",
+                 N},
         ScanCase{"mysql_at_and_colon", sqlMySQL, N, "@a:b",
                  R"(SYMBOL "@" IDENT "a" SYMBOL ":" IDENT "b")", N},
         ScanCase{"mysql_words", sqlMySQL, N, "AUTO_INCREMENT", R"(RESERVED "AUTO_INCREMENT")", N},
@@ -212,31 +209,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     CodePages, SqlScanTest,
-    testing::Values(
-        ScanCase{"single_byte_splits_words", O, N, "caf\xE9s",
-                 R"(IDENT "caf" UNKNOWN "\xE9" IDENT "s")", N, Page::Single},
-        ScanCase{"single_byte_utf8_bytes", O, N, "\xC3\xA9",
-                 R"(UNKNOWN "\xC3" UNKNOWN "\xA9")", N, Page::Single},
-        ScanCase{"utf8_two_bytes", O, N, "caf\xC3\xA9s",
-                 R"(IDENT "caf" UNKNOWN "\xC3\xA9" IDENT "s")", N, Page::Utf8},
-        ScanCase{"utf8_three_bytes", O, N, "x\xE2\x82\xACy",
-                 R"(IDENT "x" UNKNOWN "\xE2\x82\xAC" IDENT "y")", N, Page::Utf8},
-        ScanCase{"utf8_four_bytes", O, N, "\xF0\x9F\x98\x80",
-                 R"(UNKNOWN "\xF0\x9F\x98\x80")", N, Page::Utf8},
-        ScanCase{"utf8_invalid_bytes", O, N, "\x80\xC3(",
-                 R"(UNKNOWN "\x80" UNKNOWN "\xC3" SYMBOL "(")", N, Page::Utf8},
-        ScanCase{"utf8_cut_at_line_end", O, N, "a\xE2\x82",
-                 R"(IDENT "a" UNKNOWN "\xE2" UNKNOWN "\x82")", N, Page::Utf8},
-        ScanCase{"utf8_inside_string", O, N, "'\xC3\xA9'", R"(STRING "'\xC3\xA9'")", N,
-                 Page::Utf8},
-        ScanCase{"double_byte_pair", O, N, "a\xB1\xEDb",
-                 R"(IDENT "a" UNKNOWN "\xB1\xED" IDENT "b")", N, Page::Gbk},
-        ScanCase{"double_byte_ascii_trail", O, N, "\x81Ax",
-                 R"(UNKNOWN "\x81A" IDENT "x")", N, Page::Gbk},
-        ScanCase{"double_byte_lead_at_end", O, N, "a\x81", R"(IDENT "a" UNKNOWN "\x81")", N,
-                 Page::Gbk},
-        ScanCase{"double_byte_lead_before_cr", O, N, "\x81\r\n",
-                 R"(UNKNOWN "\x81" SPACE "\r\n")", N, Page::Gbk}),
+    testing::Values(ScanCase{"single_byte_splits_words", O, N, "caf\xE9s",
+                             R"(IDENT "caf" UNKNOWN "\xE9" IDENT "s")", N, Page::Single},
+                    ScanCase{"single_byte_utf8_bytes", O, N, "\xC3\xA9",
+                             R"(UNKNOWN "\xC3" UNKNOWN "\xA9")", N, Page::Single},
+                    ScanCase{"utf8_two_bytes", O, N, "caf\xC3\xA9s",
+                             R"(IDENT "caf" UNKNOWN "\xC3\xA9" IDENT "s")", N, Page::Utf8},
+                    ScanCase{"utf8_three_bytes", O, N, "x\xE2\x82\xACy",
+                             R"(IDENT "x" UNKNOWN "\xE2\x82\xAC" IDENT "y")", N, Page::Utf8},
+                    ScanCase{"utf8_four_bytes", O, N, "\xF0\x9F\x98\x80",
+                             R"(UNKNOWN "\xF0\x9F\x98\x80")", N, Page::Utf8},
+                    ScanCase{"utf8_invalid_bytes", O, N, "\x80\xC3(",
+                             R"(UNKNOWN "\x80" UNKNOWN "\xC3" SYMBOL "(")", N, Page::Utf8},
+                    ScanCase{"utf8_cut_at_line_end", O, N, "a\xE2\x82",
+                             R"(IDENT "a" UNKNOWN "\xE2" UNKNOWN "\x82")", N, Page::Utf8},
+                    ScanCase{"utf8_inside_string", O, N, "'\xC3\xA9'", R"(STRING "'\xC3\xA9'")", N,
+                             Page::Utf8},
+                    ScanCase{"double_byte_pair", O, N,
+                             "a\xB1\xED"
+                             "b",
+                             R"(IDENT "a" UNKNOWN "\xB1\xED" IDENT "b")", N, Page::Gbk},
+                    ScanCase{"double_byte_ascii_trail", O, N,
+                             "\x81"
+                             "Ax",
+                             R"(UNKNOWN "\x81A" IDENT "x")", N, Page::Gbk},
+                    ScanCase{"double_byte_lead_at_end", O, N, "a\x81",
+                             R"(IDENT "a" UNKNOWN "\x81")", N, Page::Gbk},
+                    ScanCase{"double_byte_lead_before_cr", O, N, "\x81\r\n",
+                             R"(UNKNOWN "\x81" SPACE "\r\n")", N, Page::Gbk}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The highlighter as a whole
@@ -316,7 +316,9 @@ TEST(SqlHighlighterConstructionTest, AttributesHaveTheirNamesStylesAndRoles) {
     EXPECT_EQ(row.attribute->Background(), clNone) << row.name;
     EXPECT_EQ(row.attribute->Foreground(), clNone) << row.name;
     EXPECT_FALSE(row.attribute->IsStyleStored()) << row.name;
-    if (row.role >= 0) EXPECT_EQ(hl.StandardAttribute(row.role), row.attribute) << row.name;
+    if (row.role >= 0) {
+      EXPECT_EQ(hl.StandardAttribute(row.role), row.attribute) << row.name;
+    }
   }
   EXPECT_EQ(hl.StandardAttribute(-1), nullptr);
   EXPECT_EQ(hl.StandardAttribute(6), nullptr);
@@ -328,14 +330,22 @@ TEST_F(SqlHighlighterTest, EachKindPaintsWithItsAttribute) {
     const char* line;
     TVelHighlighterAttributes* attribute;
   };
-  const Row rows[] = {{"-- c", hl_.CommentAttri()},        {"char", hl_.DataTypeAttri()},
-                      {"dbms_sql", hl_.DefaultPackageAttri()}, {"others", hl_.ExceptionAttri()},
-                      {"abs", hl_.FunctionAttri()},        {"x", hl_.IdentifierAttri()},
-                      {"select", hl_.KeyAttri()},          {"1", hl_.NumberAttri()},
-                      {" ", hl_.SpaceAttri()},             {"begin", hl_.PLSQLAttri()},
-                      {"spool", hl_.SQLPlusAttri()},       {"'s'", hl_.StringAttri()},
-                      {";", hl_.SymbolAttri()},            {"orders", hl_.TableNameAttri()},
-                      {"#", hl_.IdentifierAttri()},        {":v", hl_.VariableAttri()}};
+  const Row rows[] = {{"-- c", hl_.CommentAttri()},
+                      {"char", hl_.DataTypeAttri()},
+                      {"dbms_sql", hl_.DefaultPackageAttri()},
+                      {"others", hl_.ExceptionAttri()},
+                      {"abs", hl_.FunctionAttri()},
+                      {"x", hl_.IdentifierAttri()},
+                      {"select", hl_.KeyAttri()},
+                      {"1", hl_.NumberAttri()},
+                      {" ", hl_.SpaceAttri()},
+                      {"begin", hl_.PLSQLAttri()},
+                      {"spool", hl_.SQLPlusAttri()},
+                      {"'s'", hl_.StringAttri()},
+                      {";", hl_.SymbolAttri()},
+                      {"orders", hl_.TableNameAttri()},
+                      {"#", hl_.IdentifierAttri()},
+                      {":v", hl_.VariableAttri()}};
   for (const Row& row : rows) {
     hl_.ClearRange();
     hl_.StartLine(row.line, 0);
@@ -367,9 +377,9 @@ TEST_F(SqlHighlighterTest, IdentifierCharsDependOnTheDialect) {
     TSQLDialect dialect;
     bool at, numberSign;
   };
-  for (const Row& row : {Row{sqlOracle, false, true}, Row{sqlMSSQL7, true, false},
-                         Row{sqlMSSQL2K, true, false}, Row{sqlMySQL, false, false},
-                         Row{sqlStandard, false, false}}) {
+  for (const Row& row :
+       {Row{sqlOracle, false, true}, Row{sqlMSSQL7, true, false}, Row{sqlMSSQL2K, true, false},
+        Row{sqlMySQL, false, false}, Row{sqlStandard, false, false}}) {
     hl_.SetSQLDialect(row.dialect);
     const TCharSet chars = hl_.IdentifierChars();
     EXPECT_EQ(chars['@'], row.at) << int(row.dialect);
@@ -392,7 +402,8 @@ TEST_F(SqlHighlighterTest, SettingTheSameDialectDoesNotReload) {
 }
 
 TEST_F(SqlHighlighterTest, SwitchingDialectReplacesTheWords) {
-  EXPECT_EQ(Scan("ELSIF @@ERROR"), R"(PLSQL "ELSIF" SPACE " " SYMBOL "@" SYMBOL "@" IDENT "ERROR")");
+  EXPECT_EQ(Scan("ELSIF @@ERROR"),
+            R"(PLSQL "ELSIF" SPACE " " SYMBOL "@" SYMBOL "@" IDENT "ERROR")");
   hl_.SetSQLDialect(sqlMSSQL2K);
   EXPECT_EQ(Scan("ELSIF @@ERROR"), R"(IDENT "ELSIF" SPACE " " FUNCTION "@@ERROR")");
 }

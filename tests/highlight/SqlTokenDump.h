@@ -77,9 +77,10 @@ inline std::string ScanLine(TSQLHighlighter& hl, std::string_view text, bool esc
     EXPECT_EQ(hl.TokenKind(), int(hl.TokenID()));
     expectedStart = hl.TokenStart() + int(token.size());
     if (limit < 0 || hl.TokenStart() < limit) {
-      if (limit >= 0)
-        EXPECT_LE(expectedStart, limit) << "a token runs into the line end in "
-                                        << Quote(text, true);
+      if (limit >= 0) {
+        EXPECT_LE(expectedStart, limit)
+            << "a token runs into the line end in " << Quote(text, true);
+      }
       if (!out.empty()) out += ' ';
       out += KindName(hl.TokenKind());
       out += ' ';
