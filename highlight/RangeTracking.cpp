@@ -1,5 +1,9 @@
 // The per-line range states the highlighter needs to start on any line, kept up to date as
 // lines change: a rescan stops at the first line whose stored start state agrees again.
+//
+// Lines appended inside a caller's update (loading a file) are not scanned at once: the
+// states of lines from rangesValid_ on are worked out when something needs them (painting),
+// so a large script loads as fast with the highlighter as without it.
 #include <algorithm>
 #include <limits>
 
@@ -14,7 +18,8 @@ int TCustomVelEdit::RescanFrom(int index) {
   highlighter_->StartLine(lines_->Get(index), index);
   highlighter_->ScanToLineEnd();
   int j = index + 1;
-  while (highlighter_->CurrentRange() != lines_->GetLineRange(j)) {
+  // Lines past the valid prefix have no state to agree with: they are worked out later.
+  while (j < rangesValid_ && highlighter_->CurrentRange() != lines_->GetLineRange(j)) {
     lines_->SetLineRange(j, std::int32_t(highlighter_->CurrentRange()));
     highlighter_->StartLine(lines_->Get(j), j);
     highlighter_->ScanToLineEnd();
@@ -24,6 +29,7 @@ int TCustomVelEdit::RescanFrom(int index) {
 }
 
 void TCustomVelEdit::RescanAll() {
+  rangesValid_ = 0;
   if (!highlighter_ || LineCount() == 0) return;
   highlighter_->ClearRange();
   for (int i = 0; i < LineCount(); ++i) {
@@ -31,13 +37,45 @@ void TCustomVelEdit::RescanAll() {
     highlighter_->StartLine(lines_->Get(i), i);
     highlighter_->ScanToLineEnd();
   }
+  rangesValid_ = LineCount();
+}
+
+void TCustomVelEdit::EnsureRangesThrough(int index) {
+  if (!highlighter_) return;
+  index = std::min(index, LineCount() - 1);
+  if (index < rangesValid_) return;
+  int i = rangesValid_;
+  if (i == 0) {
+    highlighter_->ClearRange();
+  } else {
+    highlighter_->RestoreRange(lines_->GetLineRange(i - 1));
+    highlighter_->StartLine(lines_->Get(i - 1), i - 1);
+    highlighter_->ScanToLineEnd();
+  }
+  for (; i <= index; ++i) {
+    lines_->StoreLineRange(i, std::int32_t(highlighter_->CurrentRange()));
+    if (i < index) {
+      highlighter_->StartLine(lines_->Get(i), i);
+      highlighter_->ScanToLineEnd();
+    }
+  }
+  rangesValid_ = index + 1;
+}
+
+// Lines [index, index + added) appeared, or `removed` lines at index went; the valid prefix
+// follows the lines it covers.
+void TCustomVelEdit::ShiftValidRanges(int index, int added, int removed) {
+  if (index >= rangesValid_) return;
+  if (added > 0) rangesValid_ += added;
+  if (removed > 0) rangesValid_ = index + std::max(0, rangesValid_ - index - removed);
 }
 
 void TCustomVelEdit::RescanAfterLineChange(int index) {
-  if (!highlighter_ || LineCount() == 0) return;
+  if (!highlighter_ || LineCount() == 0 || index > rangesValid_) return;
   if (index <= 0) {
     highlighter_->ClearRange();
     lines_->SetLineRange(0, std::int32_t(highlighter_->CurrentRange()));
+    rangesValid_ = std::max(rangesValid_, 1);
     if (LineCount() > 1) RescanFrom(0);
   } else {
     highlighter_->RestoreRange(lines_->GetLineRange(index - 1));
@@ -51,19 +89,33 @@ void TCustomVelEdit::GrowMaxLeftCharFor(std::string_view text) {
 }
 
 void TCustomVelEdit::ListLineAdded(int index, std::string_view text) {
-  RescanAfterLineChange(index);
+  const int added = LineCount() - trackedLineCount_;
+  trackedLineCount_ = LineCount();
+  // Appended inside a caller's update (a load): worked out when needed.
+  const bool bulkAppend = lines_->UpdateCount() > 1 && index + added == LineCount() &&
+                          index >= rangesValid_;
+  ShiftValidRanges(index, added, 0);
+  if (!bulkAppend) {
+    if (index == rangesValid_ && highlighter_) rangesValid_ += added;  // extends the prefix
+    RescanAfterLineChange(index);
+  }
   InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
   InvalidateGutterLines(index + 1, std::numeric_limits<int>::max());
   GrowMaxLeftCharFor(text);
 }
 
 void TCustomVelEdit::ListLineDeleted(int index) {
+  const int removed = trackedLineCount_ - LineCount();
+  trackedLineCount_ = LineCount();
+  ShiftValidRanges(index, 0, removed);
   RescanAfterLineChange(index);
   InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
   InvalidateGutterLines(index + 1, std::numeric_limits<int>::max());
 }
 
 void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
+  trackedLineCount_ = LineCount();
+  ShiftValidRanges(index, 1, 0);
   RescanAfterLineChange(index);
   InvalidateTextLines(index + 1, topLine_ + visibleLineCount_);
   InvalidateGutterLines(index + 1, topLine_ + visibleLineCount_);
@@ -72,7 +124,7 @@ void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
 
 void TCustomVelEdit::ListLineReplaced(int index, std::string_view text) {
   int last = index + 1;
-  if (highlighter_) {
+  if (highlighter_ && index < rangesValid_) {
     highlighter_->RestoreRange(lines_->GetLineRange(index));
     last = RescanFrom(index) + 1;
   }

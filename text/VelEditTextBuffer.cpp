@@ -317,6 +317,11 @@ void TVelEditStringList::SetLineRange(int index, std::int32_t value) {
   Rec(index).rangeState = value;
 }
 
+void TVelEditStringList::StoreLineRange(int index, std::int32_t value) {
+  CheckIndex(index, count_);
+  Rec(index).rangeState = value;
+}
+
 int TVelEditStringList::DisplayLength(int index) const {
   return index < 0 || index >= count_ ? -1 : Rec(index).DisplayLength();
 }
@@ -437,6 +442,8 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
     std::size_t nextLf = size > 0 ? find('\n', 0) : 0;
     std::size_t nextCr = size > 0 ? find('\r', 0) : 0;
     std::size_t nextNul = size > 0 ? find('\0', 0) : 0;
+    // Each line arrives as an Add would bring it: inside an update of its own within the load's.
+    TUpdateGuard perLine(*this);
     while (p < size) {
       if (nextLf < p) nextLf = find('\n', p);
       if (nextCr < p) nextCr = find('\r', p);

@@ -99,6 +99,9 @@ class TVelEditStringList : public TStrings {
     return index < 0 || index >= count_ ? 0 : Rec(index).rangeState;
   }
   void SetLineRange(int index, std::int32_t value);
+  // The same without an update: for states worked out while painting, when an update's end
+  // would reach the editor in the middle of a paint.
+  void StoreLineRange(int index, std::int32_t value);
   std::string ExpandedLine(int index);
   int LongestLineLength();
   int StoreTabWidth() const { return storeTabWidth_; }

@@ -132,6 +132,8 @@ void TTextAreaPainter::Paint(TRect r, int firstLine, int lastLine, int firstColu
   if (r.IsEmpty()) return;
   Prepare(r, firstLine, lastLine, firstColumn, lastColumn);
   if (lastLine_ >= firstLine_) {
+    if (TVelCustomHighlighter* highlighter = editor_.Highlighter(); highlighter && highlighter->Enabled())
+      editor_.EnsureRangesThrough(lastLine_ - 1);
     BeginLines();
     try {
       for (int line = firstLine_; line <= lastLine_; ++line) {

@@ -573,6 +573,8 @@ void TCustomVelEdit::ListUpdateEnd() {
 }
 
 void TCustomVelEdit::ListCleared() {
+  rangesValid_ = 0;
+  trackedLineCount_ = 0;
   undoList_->DiscardAll();
   redoList_->DiscardAll();
   pendingInvalidRect_ = {};

@@ -222,6 +222,8 @@ class TCustomVelEdit {
   // highlighter must hold line i's stored state.
   int RescanFrom(int index);
   void RescanAll();
+  // Works out the stored states up to line index (0-based) where a load left them open.
+  void EnsureRangesThrough(int index);
 
   // Painting: the whole control for a clip rectangle (the backend's paint entry point).
   void Paint(ICanvas& canvas, const TRect& clip);
@@ -277,6 +279,7 @@ class TCustomVelEdit {
   void HighlighterDestroyed();
   // Brings the stored states up to date after lines were added, deleted or inserted at index.
   void RescanAfterLineChange(int index);
+  void ShiftValidRanges(int index, int added, int removed);
   void GrowMaxLeftCharFor(std::string_view text);
   void InvalidateRect(const TRect& rect);
   void RecreateWindow();
@@ -290,6 +293,8 @@ class TCustomVelEdit {
 
   IWindowHost* host_ = nullptr;  // the backend's window; not owned
   TVelCustomHighlighter* highlighter_ = nullptr;  // not owned; tells us when it goes
+  int rangesValid_ = 0;        // lines whose stored range states are up to date
+  int trackedLineCount_ = 0;   // the line count the line events were last seen with
 
   // Owned parts, in creation order.
   std::unique_ptr<TVelEditStringList> lines_;

@@ -1,11 +1,14 @@
 // The editor's per-line range states: what each line change rescans, and when it stops.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "EditorFixture.h"
 #include "highlight/VelEditHighlighter.h"
+#include "platform/Stream.h"
+#include "platform/headless/RecordingCanvas.h"
 
 namespace vel::test {
 namespace {
@@ -195,6 +198,87 @@ TEST_F(RangeTrackingTest, AutoSizeMaxLeftCharGrowsWithLongLines) {
   EXPECT_EQ(editor.MaxLeftChar(), 21);
   editor.Lines().Put(0, std::string(21, 'x'));
   EXPECT_EQ(editor.MaxLeftChar(), 23);
+}
+
+
+// A load appends inside one update: nothing is scanned until something needs the states.
+class LazyRangesTest : public RangeTrackingTest {
+ protected:
+  void Load(const std::string& text) {
+    TMemoryStream stream;
+    stream.SetData(text);
+    editor.Lines().LoadFromStream(stream);
+  }
+  // The states a full rescan gives, for comparison.
+  std::vector<std::int32_t> FreshStates() {
+    CommentHighlighter fresh;
+    std::vector<std::int32_t> states;
+    fresh.ClearRange();
+    for (int i = 0; i < editor.Lines().Count(); ++i) {
+      states.push_back(std::int32_t(fresh.CurrentRange()));
+      fresh.StartLine(editor.Lines().Get(i), i);
+      fresh.ScanToLineEnd();
+    }
+    return states;
+  }
+};
+
+TEST_F(LazyRangesTest, LoadingScansNothingAndPaintingOnlyWhatItShows) {
+  Attach();
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += i == 500 ? "/* open\n" : "line\n";
+  Load(text);
+  EXPECT_TRUE(highlighter.scanned.empty());
+  RecordingCanvas canvas;
+  editor.Paint(canvas, {0, 0, 640, 480});
+  EXPECT_LE(highlighter.scanned.size(), 2u * 31);  // the states of the visible lines, then their tokens
+  EXPECT_EQ(editor.Lines().GetLineRange(999), -1);  // never needed yet
+  editor.EnsureRangesThrough(999);
+  EXPECT_EQ(Ranges(), FreshStates());
+}
+
+TEST_F(LazyRangesTest, EditsPastTheKnownLinesScanNothing) {
+  Attach();
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line\n";
+  Load(text);
+  editor.EnsureRangesThrough(9);
+  highlighter.scanned.clear();
+  editor.Lines().Put(50, "/* open");
+  editor.Lines().Insert(60, "x");
+  editor.Lines().Delete(70);
+  EXPECT_TRUE(highlighter.scanned.empty());
+  // An edit among the known lines rescans only as far as they go.
+  editor.Lines().Put(0, "/* open");
+  EXPECT_EQ(highlighter.scanned.size(), 10u);
+  editor.EnsureRangesThrough(editor.Lines().Count() - 1);
+  EXPECT_EQ(Ranges(), FreshStates());
+}
+
+TEST_F(LazyRangesTest, RandomEditsKeepTheStatesOfAFreshScan) {
+  Attach();
+  std::mt19937 random(20261215);
+  const char* const kLines[] = {"a", "/* b", "c */", "d /* e */", ""};
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += std::string(kLines[random() % 5]) + "\n";
+  Load(text);
+  for (int step = 0; step < 2000; ++step) {
+    const int count = editor.Lines().Count();
+    const int at = count ? int(random() % unsigned(count)) : 0;
+    const char* line = kLines[random() % 5];
+    switch (random() % 6) {
+      case 0: if (count) editor.Lines().Put(at, line); break;
+      case 1: editor.Lines().Insert(at, line); break;
+      case 2: if (count) editor.Lines().Delete(at); break;
+      case 3: editor.Lines().InsertEmptyLines(at, 1 + int(random() % 3)); break;
+      case 4: if (count) editor.Lines().RemoveLines(at, 1 + int(random() % 3)); break;
+      case 5: if (count) editor.EnsureRangesThrough(at); break;
+    }
+    if (step % 50 == 49 || HasFailure()) {
+      editor.EnsureRangesThrough(editor.Lines().Count() - 1);
+      ASSERT_EQ(Ranges(), FreshStates()) << "step " << step;
+    }
+  }
 }
 
 }  // namespace
