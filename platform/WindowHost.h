@@ -57,6 +57,7 @@ class IWindowHost {
   virtual void ShowScrollHint(const std::string& text, const TRect& screenRect, TColor color) = 0;
   virtual void HideScrollHint() = 0;
   virtual TPoint ClientToScreen(TPoint point) const = 0;
+  // -- caret: the platform caret and cursor --
 };
 
 }  // namespace vel

@@ -237,6 +237,10 @@ class TCustomVelEdit {
   void WMMouseWheel(int delta, bool ctrl, int linesPerNotch);
   void ShowScrollHint();
 
+  // -- commands: public members of command execution --
+  // -- keyboard: public members of keyboard input --
+  // -- caret: public members of the caret, focus and input method --
+
   // Events.
   TNotifyEvent OnChange;
   TStatusChangeEvent OnStatusChange;
@@ -272,6 +276,9 @@ class TCustomVelEdit {
   void ListLineReplaced(int index, std::string_view text);
 
  private:
+  // -- commands: private members of command execution --
+  // -- keyboard: private members of keyboard input --
+  // -- caret: private members of the caret, focus and input method --
   void FontChanged();
   void GutterChanged();
   void HistoryRecordAdded(TVelEditUndoList& sender);

@@ -44,6 +44,8 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  // -- keyboard: key event handlers --
+  // -- caret: focus, caret and input method handlers --
 
  private:
   QScrollBar* Bar(TScrollBarKind bar) const;
@@ -52,6 +54,8 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   TCustomVelEdit& editor_;  // owned by the form
   TScrollInfo info_[2];     // what the editor last asked each bar to show
   unsigned arrows_[2] = {ESB_ENABLE_BOTH, ESB_ENABLE_BOTH};
+  // -- keyboard: private members --
+  // -- caret: private members --
 };
 
 }  // namespace vel
