@@ -120,6 +120,69 @@ void ShortCutToKey(TShortCut shortCut, std::uint16_t& key, TShiftState& shift) {
   if (shortCut & scAlt) shift |= ssAlt;
 }
 
+std::string KeyName(std::uint16_t key) {
+  switch (key) {
+    case 8: return "BkSp";
+    case 9: return "Tab";
+    case 13: return "Enter";
+    case 27: return "Esc";
+    case 32: return "Space";
+    case 33: return "PgUp";
+    case 34: return "PgDn";
+    case 35: return "End";
+    case 36: return "Home";
+    case 37: return "Left";
+    case 38: return "Up";
+    case 39: return "Right";
+    case 40: return "Down";
+    case 45: return "Ins";
+    case 46: return "Del";
+    default: break;
+  }
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return std::string(1, char(key));
+  if (key >= 96 && key <= 105) return std::string(1, char('0' + key - 96));
+  if (key >= 112 && key <= 135) return "F" + std::to_string(key - 111);
+  // The remaining keys as a US keyboard names them; the rest have no name.
+  switch (key) {
+    case 16: return "Shift";
+    case 17: return "Ctrl";
+    case 18: return "Alt";
+    case 19: return "Pause";
+    case 20: return "Caps Lock";
+    case 93: return "Application";
+    case 106: return "Num *";
+    case 107: return "Num +";
+    case 109: return "Num -";
+    case 110: return "Num Del";
+    case 111: return "Num /";
+    case 144: return "Num Lock";
+    case 145: return "Scroll Lock";
+    case 186: return ";";
+    case 187: return "=";
+    case 188: return ",";
+    case 189: return "-";
+    case 190: return ".";
+    case 191: return "/";
+    case 192: return "`";
+    case 219: return "[";
+    case 220: return "\\";
+    case 221: return "]";
+    case 222: return "'";
+    default: return {};
+  }
+}
+
+std::string ShortCutToText(TShortCut shortCut) {
+  if (shortCut == 0) return {};
+  std::string name = KeyName(shortCut & 0xFF);
+  if (name.empty()) return {};
+  std::string text;
+  if (shortCut & scShift) text += "Shift+";
+  if (shortCut & scCtrl) text += "Ctrl+";
+  if (shortCut & scAlt) text += "Alt+";
+  return text + name;
+}
+
 // Refuses a key pair that another binding of the list already has.
 void TVelEditKeyStroke::CheckClash(TShortCut shortCut1, TShortCut shortCut2) const {
   if (!collection_) return;
@@ -143,6 +206,12 @@ void TVelEditKeyStroke::Assign(const TVelEditKeyStroke& source) {
   secondKey_ = source.secondKey_;
   firstShift_ = source.firstShift_;
   secondShift_ = source.secondShift_;
+}
+
+std::string TVelEditKeyStroke::DisplayName() const {
+  std::string text = EditorCommandToIdent(command_) + " - " + ShortCutToText(GetShortCut());
+  if (GetShortCut2() != 0) text += " " + ShortCutToText(GetShortCut2());
+  return text;
 }
 
 TVelEditKeyStroke& TVelEditKeyStrokes::Add() {
@@ -190,6 +259,26 @@ void TVelEditKeyStrokes::LoadDefaultBindings() {
     stroke.SetCommand(binding.Command);
     stroke.SetShortCut(binding.ShortCut);
   }
+}
+
+// A key pair with the remembered first key wins over a single key; a key that finds nothing
+// and could start a sequence is remembered, anything else forgets the pending first key.
+TVelKeyCommand TVelKeySequence::CommandForKey(const TVelEditKeyStrokes& keys, std::uint16_t key,
+                                              TShiftState shift, TextPoint caretPos) {
+  TVelKeyCommand result;
+  int i = keys.FindKeyPair(previousKey_, previousShift_, key, shift);
+  if (i < 0) i = keys.FindSingleKey(key, shift);
+  if (i >= 0) result.Command = keys.Item(i).Command();
+  if (result.Command == ecNone && key >= 30 && key <= 145) {
+    previousKey_ = key;
+    previousShift_ = shift;
+  } else {
+    previousKey_ = 0;
+    previousShift_ = 0;
+  }
+  if (result.Command >= ecSetMarker0 && result.Command <= ecSetMarker9)
+    result.Data = std::make_unique<TextPoint>(caretPos);
+  return result;
 }
 
 }  // namespace vel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,10 @@ constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
 
 TShortCut ShortCut(std::uint16_t key, TShiftState shift);
 void ShortCutToKey(TShortCut shortCut, std::uint16_t& key, TShiftState& shift);
+// The name of a virtual key as a shortcut shows it; empty for a key without a name.
+std::string KeyName(std::uint16_t key);
+// "Shift+Ctrl+Alt+Key"; empty for 0 and for a key without a name.
+std::string ShortCutToText(TShortCut shortCut);
 
 class EVelKeyError : public Exception {
   using Exception::Exception;
@@ -87,6 +92,8 @@ class TVelEditKeyStroke {
 
   // Copies keys and command without the clash test.
   void Assign(const TVelEditKeyStroke& source);
+  // "command - shortcut[ shortcut2]", as a binding is listed.
+  std::string DisplayName() const;
 
  private:
   void CheckClash(TShortCut shortCut1, TShortCut shortCut2) const;
@@ -125,5 +132,39 @@ class TVelEditKeyStrokes {
  private:
   std::vector<std::unique_ptr<TVelEditKeyStroke>> items_;
 };
+
+// What a key press asks for: its command (ecNone for none) and, for the commands that set a
+// bookmark, the caret position they set it at. The caller owns the data.
+struct TVelKeyCommand {
+  TVelEditorCommand Command = ecNone;
+  std::unique_ptr<TextPoint> Data;
+};
+
+// Key lookup with the memory of a pending first key of a two-key sequence.
+class TVelKeySequence {
+ public:
+  TVelKeyCommand CommandForKey(const TVelEditKeyStrokes& keys, std::uint16_t key,
+                               TShiftState shift, TextPoint caretPos);
+  std::uint16_t PreviousKey() const { return previousKey_; }
+  TShiftState PreviousShift() const { return previousShift_; }
+
+ private:
+  std::uint16_t previousKey_ = 0;
+  TShiftState previousShift_ = 0;
+};
+
+// Key events of the editor, declared here because the editor control holds them in its own
+// declaration. The owner sees a key before the bindings do; setting it to 0 unbinds it.
+class TCustomVelEdit;
+using TKeyEvent = std::function<void(TCustomVelEdit& sender, std::uint16_t& key, TShiftState shift)>;
+using TKeyPressEvent = std::function<void(TCustomVelEdit& sender, char& key)>;
+
+class TVelEditKbdHandler;
+struct TVelEditKbdHandlerDeleter {
+  void operator()(TVelEditKbdHandler* handler) const;
+};
+using TVelEditKbdHandlerPtr = std::unique_ptr<TVelEditKbdHandler, TVelEditKbdHandlerDeleter>;
+// Creates the keyboard handler of an editor (it installs itself in the editor's key slots).
+TVelEditKbdHandlerPtr MakeKbdHandler(TCustomVelEdit& owner);
 
 }  // namespace vel

@@ -58,6 +58,18 @@ class IWindowHost {
   virtual void HideScrollHint() = 0;
   virtual TPoint ClientToScreen(TPoint point) const = 0;
   // -- caret: the platform caret and cursor --
+  // The window's one caret: a solid rectangle of the given size, hidden when made. Showing
+  // and hiding do not nest and report whether they succeeded.
+  virtual void CreateCaret(int width, int height) = 0;
+  virtual void DestroyCaret() = 0;
+  virtual void SetCaretPos(int x, int y) = 0;
+  virtual bool ShowCaret() = 0;
+  virtual bool HideCaret() = 0;
+  // The mouse cursor over the client area, by platform cursor id (crDefault, crIBeam, ...).
+  virtual void SetCursor(int cursor) = 0;
+  // The input method: its composition window starts at client point (x, y) and uses the font.
+  virtual void SetCompositionWindow(int x, int y) = 0;
+  virtual void SetCompositionFont(const TLogFont& font) = 0;
 };
 
 }  // namespace vel

@@ -205,12 +205,6 @@ void TCustomVelEdit::RecalcVisibleArea(bool fontChanged) {
   if (!options_.Contains(eoScrollPastEof)) SetTopLine(topLine_);
 }
 
-void TCustomVelEdit::RecreateCaret() {
-  // The caret's shape and blinking belong to the backend; a new shape needs a new caret.
-  SetState(sfCaretVisible, false);
-  SetState(sfCaretChanged, true);
-}
-
 void TCustomVelEdit::RecreateWindow() {
   if (!HandleAllocated()) return;
   host_->RecreateWindow();
@@ -380,27 +374,12 @@ void TCustomVelEdit::DoOnStatusChange(TVelStatusChanges changes) {
   pendingStatusChanges_ = {};
 }
 
-void TCustomVelEdit::UpdateCaret() {
-  if (updateLockCount_ > 0 || !host_ || !host_->Focused()) {
-    SetState(sfCaretChanged, true);
-    return;
-  }
-  SetState(sfCaretChanged, false);
-}
-
 TColor TCustomVelEdit::EditorBackground() const {
   if (highlighter_) {
     if (TVelHighlighterAttributes* space = highlighter_->StandardAttribute(saWhitespace))
       if (space->Background() != clNone) return space->Background();
   }
   return color_;
-}
-
-// The platform caret is hidden while painting and shown again afterwards.
-void TCustomVelEdit::HideCaretIfShown() { SetState(sfCaretVisible, false); }
-
-void TCustomVelEdit::ShowCaretIfAllowed() {
-  if (!options_.Contains(eoNoCaret) && host_ && host_->Focused()) SetState(sfCaretVisible, true);
 }
 
 void TCustomVelEdit::PaintNow() {

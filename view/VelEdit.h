@@ -238,8 +238,70 @@ class TCustomVelEdit {
   void ShowScrollHint();
 
   // -- commands: public members of command execution --
+  // A command on its way through the processor: the owner may change the command and the
+  // character, or set the command to ecNone to cancel it.
+  using TProcessCommandEvent = std::function<void(TCustomVelEdit& sender,
+                                                  TVelEditorCommand& command, char& ch,
+                                                  void* data)>;
+  using TContextHelpEvent = std::function<void(TCustomVelEdit& sender, const std::string& word)>;
+  // The single entry point of every command (keys, input method, the owner's code).
+  virtual void ProcessCommand(TVelEditorCommand command, char ch, void* data);
+  // Executes one command below ecUserFirst under one update lock.
+  virtual void RunCommand(TVelEditorCommand command, char ch, void* data);
+  virtual void NotifyProcessCommand(TVelEditorCommand& command, char& ch, void* data);
+  virtual void NotifyCommandProcessed(TVelEditorCommand command, char ch, void* data);
+  // Movement primitives.
+  void MoveCaretWithSelection(TextPoint from, TextPoint to, bool select);
+  void StepCaretColumns(int count, bool select);
+  void StepCaretLines(int count, bool select);
+  // Word positions around the caret, and the word under it.
+  virtual TextPoint NextWordStart();
+  virtual TextPoint PreviousWordStart();
+  virtual TextPoint WordStartAtCaret();
+  virtual TextPoint WordEndAtCaret();
+  std::string WordAtCaret();
+  // Bracket matching; (0, 0) when the point has no partner.
+  virtual TextPoint MatchingBracketAt(TextPoint point);
+  virtual TextPoint MatchingBracketOfCaret();
+  virtual void GoToMatchingBracket();
+  TProcessCommandEvent OnProcessCommand;
+  TProcessCommandEvent OnProcessUserCommand;
+  TProcessCommandEvent OnCommandProcessed;
+  TContextHelpEvent OnContextHelp;
   // -- keyboard: public members of keyboard input --
+  // A key went down (virtual-key code, modifiers): the owner's handlers see it, then a bound
+  // key runs its command and becomes 0 so the platform treats it as handled.
+  void KeyDown(std::uint16_t& key, TShiftState shift);
+  // A character message: typed characters that no key binding consumed become ecChar.
+  void KeyPress(char& key);
+  // A typed character of several bytes in the code page: entered as one composed string.
+  void KeyPressString(std::string_view bytes);
+  // Looks a key up in Keystrokes, keeping the first key of a two-key sequence.
+  TVelKeyCommand CommandForKey(std::uint16_t key, TShiftState shift);
+  std::uint16_t PreviousKey() const { return keySequence_.PreviousKey(); }
+  TShiftState PreviousShift() const { return keySequence_.PreviousShift(); }
+  bool IgnoreNextChar() const { return HasState(sfIgnoreNextChar); }
+  // Tab and Shift+Tab move the focus instead of reaching the editor.
+  bool TabMovesFocus(TShiftState shift) const { return !WantTabs() && !(shift & ssCtrl); }
+  TVelEditKbdHandler& KbdHandler() { return *kbdHandler_; }
+  TKeyEvent OnKeyDown() const;
+  void SetOnKeyDown(TKeyEvent handler);
+  TKeyPressEvent OnKeyPress() const;
+  void SetOnKeyPress(TKeyPressEvent handler);
   // -- caret: public members of the caret, focus and input method --
+  // The backend's entry points: the focus gained and lost; the mouse at client point (x, y)
+  // asking for its cursor; a composed string (bytes in the code page) ready from the input
+  // method; the input method opened or closed.
+  void WMSetFocus();
+  void WMKillFocus();
+  void WMSetCursor(int x, int y);
+  void WMImeComposition(std::string_view result);
+  void WMImeNotifyOpenStatus();
+  // Where the caret rectangle starts relative to the top-left corner of the caret's cell.
+  TPoint CaretOffset() const { return caretOffset_; }
+  // Character messages still to drop: they repeat a composed string already inserted.
+  int PendingCompositionChars() const { return pendingCompositionChars_; }
+  void SetPendingCompositionChars(int value) { pendingCompositionChars_ = value; }
 
   // Events.
   TNotifyEvent OnChange;
@@ -277,8 +339,26 @@ class TCustomVelEdit {
 
  private:
   // -- commands: private members of command execution --
+  // Targets of the commands executed by the editing, undo, clipboard and bookmark parts.
+  // RunCommand has already applied the read-only and EnableKeys tests.
+  virtual void ExecuteEditCommand(TVelEditorCommand command, char ch, void* data);
+  virtual void ExecuteUndoCommand(TVelEditorCommand command);
+  virtual void ExecuteClipboardCommand(TVelEditorCommand command);
+  virtual void ExecuteBookmarkCommand(TVelEditorCommand command, void* data);
+  void RunMovementCommand(TVelEditorCommand command, bool select, void* data);
+  int HomeColumn() const;
+  void ScrollCommand(TVelEditorCommand command);
+  void RepaintNow();
   // -- keyboard: private members of keyboard input --
+  friend class TVelEditKbdHandler;
+  // The platform-level key slots; they always hold the keyboard handler's dispatchers.
+  TKeyEvent keyDownSlot_;
+  TKeyPressEvent keyPressSlot_;
+  TVelKeySequence keySequence_;
+  TVelEditKbdHandlerPtr kbdHandler_ = MakeKbdHandler(*this);  // after the slots it fills
   // -- caret: private members of the caret, focus and input method --
+  TPoint caretOffset_{-1, 0};
+  int pendingCompositionChars_ = 0;
   void FontChanged();
   void GutterChanged();
   void HistoryRecordAdded(TVelEditUndoList& sender);

@@ -50,6 +50,42 @@ class HeadlessWindowHost final : public IWindowHost {
   // The client area's origin stands at (1000, 500) on the screen.
   TPoint ClientToScreen(TPoint point) const override { return {point.X + 1000, point.Y + 500}; }
 
+  // The caret: its state, and every request in CaretCalls ("create 2x14", "pos 31,1", "show",
+  // "hide", "destroy"). CaretCallsFail makes show and hide fail as a platform's may.
+  void CreateCaret(int width, int height) override {
+    CaretExists = true;
+    CaretVisible = false;
+    CaretSize = {width, height};
+    CaretCalls.push_back("create " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  void DestroyCaret() override {
+    CaretExists = false;
+    CaretVisible = false;
+    CaretCalls.push_back("destroy");
+  }
+  void SetCaretPos(int x, int y) override {
+    CaretPos = {x, y};
+    CaretCalls.push_back("pos " + std::to_string(x) + "," + std::to_string(y));
+  }
+  bool ShowCaret() override {
+    CaretCalls.push_back("show");
+    if (CaretCallsFail) return false;
+    CaretVisible = true;
+    return true;
+  }
+  bool HideCaret() override {
+    CaretCalls.push_back("hide");
+    if (CaretCallsFail) return false;
+    CaretVisible = false;
+    return true;
+  }
+  void SetCursor(int cursor) override { Cursors.push_back(cursor); }
+  void SetCompositionWindow(int x, int y) override { CompositionPos = {x, y}; }
+  void SetCompositionFont(const TLogFont& font) override {
+    CompositionFont = font;
+    ++CompositionFontSets;
+  }
+
   void SetClientSize(int width, int height) {
     width_ = width;
     height_ = height;
@@ -74,6 +110,16 @@ class HeadlessWindowHost final : public IWindowHost {
   TRect HintRect;
   TColor HintColor = 0;
   bool HintVisible = false;
+  bool CaretExists = false;
+  bool CaretVisible = false;
+  bool CaretCallsFail = false;
+  TSize CaretSize;
+  TPoint CaretPos;
+  std::vector<std::string> CaretCalls;
+  std::vector<int> Cursors;
+  TPoint CompositionPos{-1, -1};
+  TLogFont CompositionFont{};
+  int CompositionFontSets = 0;
 
  private:
   int width_;

@@ -160,6 +160,406 @@ void TVelEditWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   TQtCanvas canvas(painter, App().Fonts());
   editor_.Paint(canvas, ToTRect(event->rect()));
+  PaintCaret(painter, event->rect());
+}
+
+}  // namespace vel
+
+// ---- The caret, focus, mouse cursor and input method ----
+
+#include <QInputMethodEvent>
+#include <iconv.h>
+#include <langinfo.h>
+
+#include "text/CodePage.h"
+
+namespace vel {
+
+namespace {
+
+// Text from the input method in the bytes the editor's code page uses.
+std::string ToCodePageBytes(const QString& text) {
+  switch (ActiveCodePage().GetKind()) {
+    case TCodePage::Kind::Utf8: return text.toStdString();
+    case TCodePage::Kind::SingleByte: return text.toLatin1().toStdString();
+    case TCodePage::Kind::DoubleByte: break;
+  }
+  QByteArray utf8 = text.toUtf8();
+  iconv_t cd = iconv_open(nl_langinfo(CODESET), "UTF-8");
+  if (cd == iconv_t(-1)) return utf8.toStdString();
+  std::string out(std::size_t(utf8.size()) * 2 + 4, '\0');
+  char* in = utf8.data();
+  std::size_t inLeft = std::size_t(utf8.size());
+  char* dest = out.data();
+  std::size_t outLeft = out.size();
+  while (inLeft > 0 && iconv(cd, &in, &inLeft, &dest, &outLeft) == std::size_t(-1)) {
+    if (outLeft == 0) break;
+    // A character the code page lacks becomes '?'.
+    *dest++ = '?';
+    --outLeft;
+    ++in;
+    --inLeft;
+    while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// Qt marks a widget while it handles its paint event.
+bool Painting(const QWidget* widget) { return widget->testAttribute(Qt::WA_WState_InPaintEvent); }
+
+// Platform cursor ids (crDefault = 0, crNone = -1, ... crSizeAll = -22) as Qt shapes.
+Qt::CursorShape ToQtCursor(int cursor) {
+  static constexpr Qt::CursorShape shapes[] = {
+      Qt::ArrowCursor,        Qt::BlankCursor,      Qt::ArrowCursor,     Qt::CrossCursor,
+      Qt::IBeamCursor,        Qt::SizeAllCursor,    Qt::SizeBDiagCursor, Qt::SizeVerCursor,
+      Qt::SizeFDiagCursor,    Qt::SizeHorCursor,    Qt::UpArrowCursor,   Qt::WaitCursor,
+      Qt::DragCopyCursor,     Qt::ForbiddenCursor,  Qt::SplitHCursor,    Qt::SplitVCursor,
+      Qt::DragMoveCursor,     Qt::WaitCursor,       Qt::ForbiddenCursor, Qt::BusyCursor,
+      Qt::WhatsThisCursor,    Qt::PointingHandCursor, Qt::SizeAllCursor};
+  const int index = -cursor;
+  return index >= 0 && index < int(std::size(shapes)) ? shapes[index] : Qt::ArrowCursor;
+}
+
+}  // namespace
+
+void TVelEditWidget::focusInEvent(QFocusEvent*) {
+  // The editor does all a focus gain needs; Qt's own handling would only repaint everything.
+  setAttribute(Qt::WA_InputMethodEnabled);
+  editor_.WMSetFocus();
+  // Qt has no message for the input method opening: it attaches to the focused widget.
+  editor_.WMImeNotifyOpenStatus();
+}
+
+void TVelEditWidget::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  editor_.WMKillFocus();
+}
+
+void TVelEditWidget::inputMethodEvent(QInputMethodEvent* event) {
+  event->accept();
+  if (event->commitString().isEmpty()) return;
+  editor_.WMImeComposition(ToCodePageBytes(event->commitString()));
+  // Qt does not repeat the committed text as key presses: nothing is left to drop.
+  editor_.SetPendingCompositionChars(0);
+}
+
+QVariant TVelEditWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+  switch (query) {
+    case Qt::ImEnabled: return true;
+    case Qt::ImCursorRectangle: {
+      const int height = caretRect_.height() > 0 ? caretRect_.height() : editor_.LineHeight();
+      return QRect(viewport()->mapTo(this, compositionPos_), QSize(1, std::max(height, 1)));
+    }
+    case Qt::ImFont:
+      if (hasCompositionFont_) return compositionFont_;
+      break;
+    default: break;
+  }
+  return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+bool TVelEditWidget::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Enter) {
+    // Moves without a button pressed are needed to choose the cursor.
+    viewport()->setMouseTracking(true);
+    editor_.WMSetCursor(static_cast<QEnterEvent*>(event)->position().toPoint().x(),
+                        static_cast<QEnterEvent*>(event)->position().toPoint().y());
+  } else if (event->type() == QEvent::MouseMove) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    editor_.WMSetCursor(at.x(), at.y());
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TVelEditWidget::SetCursor(int cursor) {
+  const Qt::CursorShape shape = ToQtCursor(cursor);
+  if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
+}
+
+void TVelEditWidget::SetCompositionWindow(int x, int y) {
+  const QPoint at(x, y);
+  if (at == compositionPos_) return;
+  compositionPos_ = at;
+  if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void TVelEditWidget::SetCompositionFont(const TLogFont& font) {
+  TQtFontEngine& fonts = App().Fonts();
+  const HFONT handle = fonts.CreateFontIndirect(font);
+  compositionFont_ = fonts.Font(handle);
+  if (handle) fonts.DeleteObject(handle);
+  hasCompositionFont_ = true;
+  if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImFont);
+}
+
+void TVelEditWidget::CaretVisibilityChanging() {
+  if (Painting(viewport())) {
+    if (!caretChangedWhilePainting_) {
+      caretChangedWhilePainting_ = true;
+      caretVisibleBeforePaint_ = CaretVisible();
+    }
+  } else if (!caretRect_.isEmpty()) {
+    viewport()->update(caretRect_);
+  }
+}
+
+void TVelEditWidget::RestartCaretBlink() {
+  caretBlinkOn_ = true;
+  if (caretTimer_) killTimer(caretTimer_);
+  caretTimer_ = 0;
+  // A flash time of zero or less means a caret that does not blink.
+  const int flash = QApplication::cursorFlashTime();
+  if (caretExists_ && flash > 0) caretTimer_ = startTimer(flash / 2);
+}
+
+void TVelEditWidget::CreateCaret(int width, int height) {
+  // Like the system caret: a new one replaces the old and starts hidden.
+  CaretVisibilityChanging();
+  caretExists_ = true;
+  caretShown_ = false;
+  caretRect_.setSize(QSize(std::max(width, 0), std::max(height, 0)));
+  RestartCaretBlink();
+}
+
+void TVelEditWidget::DestroyCaret() {
+  if (!caretExists_) return;
+  CaretVisibilityChanging();
+  caretExists_ = false;
+  caretShown_ = false;
+  if (caretTimer_) killTimer(caretTimer_);
+  caretTimer_ = 0;
+}
+
+void TVelEditWidget::SetCaretPos(int x, int y) {
+  if (caretRect_.topLeft() == QPoint(x, y)) return;
+  // The old place may hold caret pixels (also ones moved there by a window scroll).
+  if (!caretRect_.isEmpty()) viewport()->update(caretRect_);
+  caretRect_.moveTo(x, y);
+  if (caretExists_) {
+    RestartCaretBlink();
+    if (caretShown_ && !caretRect_.isEmpty()) viewport()->update(caretRect_);
+  }
+}
+
+bool TVelEditWidget::ShowCaret() {
+  if (!caretExists_) return false;
+  if (caretShown_) return true;
+  // Painting hides and shows the caret around every paint, the blink's own too: only a
+  // show outside painting starts a new blink phase.
+  const bool painting = Painting(viewport());
+  CaretVisibilityChanging();
+  caretShown_ = true;
+  if (!painting) RestartCaretBlink();
+  return true;
+}
+
+bool TVelEditWidget::HideCaret() {
+  if (!caretExists_) return false;
+  if (!caretShown_) return true;
+  CaretVisibilityChanging();
+  caretShown_ = false;
+  return true;
+}
+
+void TVelEditWidget::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != caretTimer_ || caretTimer_ == 0) {
+    QAbstractScrollArea::timerEvent(event);
+    return;
+  }
+  caretBlinkOn_ = !caretBlinkOn_;
+  if (CaretVisible() && !caretRect_.isEmpty()) viewport()->update(caretRect_);
+}
+
+void TVelEditWidget::PaintCaret(QPainter& painter, const QRect& clip) {
+  if (CaretDrawn() && caretRect_.intersects(clip)) {
+    // Inverts what lies under it, so a block caret keeps its character readable.
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(caretRect_, Qt::white);
+    painter.restore();
+  }
+  // A caret hidden or shown while painting outside this paint's area needs its own paint.
+  if (caretChangedWhilePainting_) {
+    caretChangedWhilePainting_ = false;
+    if (caretVisibleBeforePaint_ != CaretVisible() && !clip.contains(caretRect_))
+      viewport()->update(caretRect_);
+  }
+}
+
+}  // namespace vel
+
+// ---- Keys and typed characters ----
+
+#include <QKeyEvent>
+#include <cstdint>
+
+namespace vel {
+
+namespace {
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers) {
+  TShiftState shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= ssShift;
+  if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
+  if (modifiers & Qt::AltModifier) shift |= ssAlt;
+  return shift;
+}
+
+// The virtual-key code of a Qt key; punctuation takes the code of its key on a US keyboard,
+// also when Qt reports the shifted symbol. 0 for a key without a code.
+std::uint16_t VirtualKeyOf(int key, bool keypad) {
+  if (key >= Qt::Key_0 && key <= Qt::Key_9)
+    return std::uint16_t(keypad ? 96 + (key - Qt::Key_0) : key);
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return std::uint16_t(key);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return std::uint16_t(112 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Clear: return 12;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Help: return 47;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L: return 91;
+    case Qt::Key_Super_R: return 92;
+    case Qt::Key_Menu: return 93;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    case Qt::Key_Asterisk: return keypad ? 106 : 56;
+    case Qt::Key_Plus: return keypad ? 107 : 187;
+    case Qt::Key_Comma: return keypad ? 108 : 188;
+    case Qt::Key_Minus: return keypad ? 109 : 189;
+    case Qt::Key_Period: return keypad ? 110 : 190;
+    case Qt::Key_Slash: return keypad ? 111 : 191;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return 186;
+    case Qt::Key_Equal: return 187;
+    case Qt::Key_Less: return 188;
+    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Greater: return 190;
+    case Qt::Key_Question: return 191;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return 220;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return 222;
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+    default: return 0;
+  }
+}
+
+// Windows-1252 bytes 0x80-0x9F: the single-byte code page shows them with these characters.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// One character in the bytes of the active code page; empty when the code page lacks it.
+std::string EncodeChar(char32_t ch) {
+  const TCodePage& cp = ActiveCodePage();
+  if (ch < 0x80) return std::string(1, char(ch));
+  switch (cp.GetKind()) {
+    case TCodePage::Kind::Utf8: return QString::fromUcs4(&ch, 1).toUtf8().toStdString();
+    case TCodePage::Kind::SingleByte:
+      if (ch >= 0xA0 && ch <= 0xFF) return std::string(1, char(ch));
+      for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] != 0 && kCp1252High[i] == ch) return std::string(1, char(0x80 + i));
+      return {};
+    case TCodePage::Kind::DoubleByte: break;
+  }
+  iconv_t cd = iconv_open(cp.Name().c_str(), "UTF-32LE");
+  if (cd == iconv_t(-1)) return {};
+  char in[4] = {char(ch & 0xFF), char((ch >> 8) & 0xFF), char((ch >> 16) & 0xFF),
+                char((ch >> 24) & 0xFF)};
+  char out[16];
+  char* inPtr = in;
+  char* outPtr = out;
+  std::size_t inLeft = sizeof in, outLeft = sizeof out;
+  const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != std::size_t(-1);
+  iconv_close(cd);
+  return ok ? std::string(out, sizeof out - outLeft) : std::string();
+}
+
+}  // namespace
+
+bool TVelEditWidget::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+      const TShiftState shift = ShiftStateOf(keyEvent->modifiers());
+      if (editor_.TabMovesFocus(shift)) {
+        // With no other control to go to the focus stays here and nothing happens.
+        focusNextPrevChild(key == Qt::Key_Tab && !(shift & ssShift));
+        event->accept();
+        return true;
+      }
+      keyPressEvent(keyEvent);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+// Every key-down reaches the editor, bound or not, so that the two-key sequence memory and the
+// dropping of a consumed key's character stay right. Its text then follows as character
+// messages, as a key's characters follow its key-down.
+void TVelEditWidget::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  const TShiftState shift = ShiftStateOf(event->modifiers());
+  std::uint16_t key = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier);
+  const std::uint16_t pressed = key;
+  editor_.KeyDown(key, shift);
+  // Alt (without the Ctrl of AltGr) makes system characters, which never type: Alt+Backspace
+  // produces nothing. Del produces no character either.
+  if ((shift & ssAlt) && !(shift & ssCtrl)) return;
+  if (pressed == 46) return;
+  TypeText(event->text());
+}
+
+void TVelEditWidget::TypeText(const QString& text) {
+  for (char32_t ch : text.toUcs4()) {
+    const std::string bytes = EncodeChar(ch);
+    if (!bytes.empty()) editor_.KeyPressString(bytes);
+  }
 }
 
 }  // namespace vel

@@ -45,7 +45,37 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   // -- keyboard: key event handlers --
+  // Tab and Shift+Tab move the focus unless the editor wants tabs; every other key goes on to
+  // keyPressEvent.
+  bool event(QEvent* event) override;
+  // A key down as a virtual-key code with modifiers, then its text as character messages.
+  void keyPressEvent(QKeyEvent* event) override;
   // -- caret: focus, caret and input method handlers --
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  // Mouse moves over the viewport choose its cursor.
+  bool viewportEvent(QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  // Draws the caret over what the editor painted.
+  void PaintCaret(QPainter& painter, const QRect& clip);
+
+ public:
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void CreateCaret(int width, int height) override;
+  void DestroyCaret() override;
+  void SetCaretPos(int x, int y) override;
+  bool ShowCaret() override;
+  bool HideCaret() override;
+  void SetCursor(int cursor) override;
+  void SetCompositionWindow(int x, int y) override;
+  void SetCompositionFont(const TLogFont& font) override;
+  // The caret's rectangle in viewport coordinates, and whether it is on screen now (made,
+  // shown, and in the visible half of its blink).
+  QRect CaretRect() const { return caretRect_; }
+  bool CaretDrawn() const { return caretExists_ && caretShown_ && caretBlinkOn_; }
+
+ protected:
 
  private:
   QScrollBar* Bar(TScrollBarKind bar) const;
@@ -55,7 +85,24 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   TScrollInfo info_[2];     // what the editor last asked each bar to show
   unsigned arrows_[2] = {ESB_ENABLE_BOTH, ESB_ENABLE_BOTH};
   // -- keyboard: private members --
+  // The characters of a key's text, each as the bytes the code page stores it with.
+  void TypeText(const QString& text);
   // -- caret: private members --
+  bool CaretVisible() const { return caretExists_ && caretShown_; }
+  // A change of the caret's visibility repaints its rectangle; while painting, the paint
+  // itself draws the new state, so only the state before it is remembered.
+  void CaretVisibilityChanging();
+  void RestartCaretBlink();
+  QRect caretRect_;
+  bool caretExists_ = false;
+  bool caretShown_ = false;
+  bool caretBlinkOn_ = true;
+  int caretTimer_ = 0;
+  bool caretChangedWhilePainting_ = false;
+  bool caretVisibleBeforePaint_ = false;
+  QPoint compositionPos_;
+  QFont compositionFont_;
+  bool hasCompositionFont_ = false;
 };
 
 }  // namespace vel

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/VelEditWidget.h"
+#include "text/CodePage.h"
+#include "view/VelEdit.h"
+
+namespace vel::test {
+namespace {
+
+struct Seen {
+  TVelEditorCommand Command;
+  std::string Text;  // the character of ecChar, the string of ecImeStr
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* os) {
+  *os << "{" << EditorCommandToIdent(s.Command) << ", \"" << s.Text << "\"}";
+}
+
+// An editor in a window with a line edit after it, so that focus can move.
+class QtKeyboardTest : public ::testing::Test {
+ protected:
+  // The application object comes from the Qt test program's environment.
+  QtKeyboardTest() {
+    auto* layout = new QVBoxLayout(&window);  // owned by the window
+    widget = new TVelEditWidget(editor, &window);
+    other = new QLineEdit(&window);
+    layout->addWidget(widget);
+    layout->addWidget(other);
+    window.resize(400, 300);
+    window.show();
+    widget->setFocus();
+    // Records what reaches the command processor and cancels it.
+    editor.OnProcessCommand = [this](TCustomVelEdit&, TVelEditorCommand& command, char& ch,
+                                     void* data) {
+      std::string text;
+      if (command == ecChar) text = std::string(1, ch);
+      if (command == ecImeStr) text = static_cast<const char*>(data);
+      seen.push_back({command, text});
+      command = ecNone;
+    };
+    editor.SetOnKeyDown([this](TCustomVelEdit&, std::uint16_t& key, TShiftState shift) {
+      keys.push_back({key, shift});
+    });
+  }
+
+  void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &event);
+  }
+
+  TVelEdit editor;
+  QWidget window;
+  TVelEditWidget* widget;  // owned by the window
+  QLineEdit* other;        // owned by the window
+  std::vector<Seen> seen;
+  std::vector<std::pair<std::uint16_t, TShiftState>> keys;
+};
+
+struct KeyCase {
+  int QtKey;
+  Qt::KeyboardModifiers Modifiers;
+  std::uint16_t Key;
+  TShiftState Shift;
+};
+
+TEST_F(QtKeyboardTest, QtKeysBecomeVirtualKeyCodes) {
+  const KeyCase cases[] = {
+      {Qt::Key_A, Qt::NoModifier, 65, 0},
+      {Qt::Key_Z, Qt::ShiftModifier, 90, ssShift},
+      {Qt::Key_0, Qt::ControlModifier, 48, ssCtrl},
+      {Qt::Key_9, Qt::AltModifier, 57, ssAlt},
+      {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, 49, ssCtrl | ssShift},
+      {Qt::Key_Left, Qt::NoModifier, 37, 0},
+      {Qt::Key_Up, Qt::NoModifier, 38, 0},
+      {Qt::Key_Right, Qt::NoModifier, 39, 0},
+      {Qt::Key_Down, Qt::NoModifier, 40, 0},
+      {Qt::Key_Home, Qt::NoModifier, 36, 0},
+      {Qt::Key_End, Qt::KeypadModifier, 35, 0},
+      {Qt::Key_PageUp, Qt::NoModifier, 33, 0},
+      {Qt::Key_PageDown, Qt::NoModifier, 34, 0},
+      {Qt::Key_Insert, Qt::NoModifier, 45, 0},
+      {Qt::Key_Delete, Qt::NoModifier, 46, 0},
+      {Qt::Key_Backspace, Qt::NoModifier, 8, 0},
+      {Qt::Key_Return, Qt::NoModifier, 13, 0},
+      {Qt::Key_Enter, Qt::KeypadModifier, 13, 0},
+      {Qt::Key_Escape, Qt::NoModifier, 27, 0},
+      {Qt::Key_F1, Qt::NoModifier, 112, 0},
+      {Qt::Key_F24, Qt::NoModifier, 135, 0},
+      {Qt::Key_7, Qt::KeypadModifier, 103, 0},
+      {Qt::Key_Asterisk, Qt::KeypadModifier, 106, 0},
+      {Qt::Key_Slash, Qt::KeypadModifier, 111, 0},
+      // Qt reports a modifier key's press with its own modifier added.
+      {Qt::Key_Shift, Qt::NoModifier, 16, ssShift},
+      {Qt::Key_Control, Qt::NoModifier, 17, ssCtrl},
+      {Qt::Key_Alt, Qt::NoModifier, 18, ssAlt},
+      {Qt::Key_Tab, Qt::ControlModifier, 9, ssCtrl},  // Ctrl+Tab is not navigation
+  };
+  for (const KeyCase& c : cases) {
+    keys.clear();
+    Press(c.QtKey, c.Modifiers);
+    ASSERT_EQ(keys.size(), 1u) << c.QtKey;
+    EXPECT_EQ(keys[0].first, c.Key) << c.QtKey;
+    EXPECT_EQ(keys[0].second, c.Shift) << c.QtKey;
+  }
+}
+
+TEST_F(QtKeyboardTest, KeysAndTheirTextReachTheCommands) {
+  Press(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+  Press(Qt::Key_A, Qt::NoModifier, "a");
+  Press(Qt::Key_C, Qt::ControlModifier, "\x03");  // the control character is dropped
+  Press(Qt::Key_Return, Qt::NoModifier, "\r");
+  Press(Qt::Key_Delete, Qt::NoModifier, "\x7f");
+  Press(Qt::Key_Backspace, Qt::AltModifier, "\b");
+  Press(Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "!");
+  EXPECT_EQ(seen, (std::vector<Seen>{{ecSelWordLeft, ""},
+                                     {ecChar, "a"},
+                                     {ecCopy, ""},
+                                     {ecLineBreak, ""},
+                                     {ecDeleteChar, ""},
+                                     {ecUndo, ""},
+                                     {TVelEditorCommand(ecSetMarker0 + 1), ""}}));
+}
+
+TEST_F(QtKeyboardTest, AltCharactersNeverType) {
+  editor.Keystrokes().Clear();
+  Press(Qt::Key_Backspace, Qt::AltModifier, "\b");
+  Press(Qt::Key_X, Qt::AltModifier, "x");
+  EXPECT_TRUE(seen.empty());
+  Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
+  Press(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "e");  // AltGr
+  EXPECT_EQ(seen, (std::vector<Seen>{{ecChar, "\b"}, {ecChar, "e"}}));
+}
+
+TEST_F(QtKeyboardTest, AccentedLetterInUtf8IsOneComposedString) {
+  TCodePageScope scope(TCodePage::Utf8());
+  Press(Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+  Press(Qt::Key_E, Qt::NoModifier, "e");
+  EXPECT_EQ(seen, (std::vector<Seen>{{ecImeStr, "\xC3\xA9"}, {ecChar, "e"}}));
+}
+
+TEST_F(QtKeyboardTest, AccentedLetterInASingleByteCodePageIsOneCharacter) {
+  TCodePageScope scope(TCodePage::SingleByte());
+  Press(Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+  Press(Qt::Key_E, Qt::AltModifier | Qt::ControlModifier, QString::fromUtf8("\xE2\x82\xAC"));
+  EXPECT_EQ(seen, (std::vector<Seen>{{ecChar, "\xE9"}, {ecChar, "\x80"}}));
+}
+
+TEST_F(QtKeyboardTest, TabMovesTheFocusUnlessTheEditorWantsTabs) {
+  window.activateWindow();
+  widget->setFocus();
+  Press(Qt::Key_Tab, Qt::NoModifier, "\t");
+  Press(Qt::Key_Backtab, Qt::ShiftModifier, "\t");
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(keys.empty());  // never reaches key-down processing
+  editor.SetWantTabs(true);
+  Press(Qt::Key_Tab, Qt::NoModifier, "\t");
+  Press(Qt::Key_Backtab, Qt::ShiftModifier, "\t");
+  EXPECT_EQ(seen, (std::vector<Seen>{{ecTab, ""}, {ecShiftTab, ""}}));
+}
+
+TEST_F(QtKeyboardTest, TabHandsTheFocusToTheNextControl) {
+  window.activateWindow();
+  QApplication::processEvents();
+  widget->setFocus();
+  if (QApplication::focusWidget() != widget) GTEST_SKIP() << "no window activation here";
+  Press(Qt::Key_Tab, Qt::NoModifier, "\t");
+  EXPECT_EQ(QApplication::focusWidget(), other);
+  // Losing the focus sends commands of its own; no key command is among them.
+  for (const Seen& s : seen) {
+    EXPECT_NE(s.Command, ecTab);
+    EXPECT_NE(s.Command, ecChar);
+  }
+  EXPECT_TRUE(keys.empty());
+}
+
+}  // namespace
+}  // namespace vel::test
