@@ -4,6 +4,7 @@
 
 #include "view/TextAreaPainter.h"
 #include "view/VelEdit.h"
+#include "view/VelTextDrawer.h"
 
 namespace vel {
 
@@ -31,7 +32,7 @@ void TCustomVelEdit::Paint(ICanvas& canvas, const TRect& clip) {
       }
     }
     DoOnPaint(canvas);
-    DoOnPaintTransient(ttAfterPaint);
+    DoOnPaintTransient(ttAfterPaint, &canvas);
   } catch (...) {
     UpdateCaret();
     throw;
@@ -48,7 +49,10 @@ void TCustomVelEdit::PaintTextLines(ICanvas& canvas, TRect r, int firstLine, int
 }
 
 void TCustomVelEdit::DoOnPaint(ICanvas& canvas) {
-  if (OnPaint) OnPaint(*this, canvas);
+  if (!OnPaint) return;
+  canvas.SelectFont(TextDrawer().CurrentFont());
+  canvas.SetBrushColor(ColorToRGB(Color()));
+  OnPaint(*this, canvas);
 }
 
 void TCustomVelEdit::DoOnSpecialLineColors(int line, bool& special, TColor& fg, TColor& bg) {

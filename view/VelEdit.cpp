@@ -389,7 +389,10 @@ void TCustomVelEdit::PaintNow() {
   }
 }
 
-void TCustomVelEdit::DoOnPaintTransientEx(TTransientType transientType, bool lock) {
+// The owner draws its temporary marks with the caret out of the way. Outside a paint this
+// platform has no canvas to lend, so the handler gets none.
+void TCustomVelEdit::DoOnPaintTransientEx(TTransientType transientType, bool lock,
+                                          ICanvas* canvas) {
   bool fire;
   if (!lock) {
     fire = paintTransientLock_ == 0;
@@ -400,7 +403,19 @@ void TCustomVelEdit::DoOnPaintTransientEx(TTransientType transientType, bool loc
     fire = paintTransientLock_ == 1;
     --paintTransientLock_;
   }
-  if (fire && OnPaintTransient) OnPaintTransient(*this, nullptr, transientType);
+  if (!fire || !OnPaintTransient) return;
+  if (canvas) {
+    canvas->SelectFont(textDrawer_->CurrentFont());
+    canvas->SetBrushColor(ColorToRGB(color_));
+  }
+  HideCaretIfShown();
+  try {
+    OnPaintTransient(*this, canvas, transientType);
+  } catch (...) {
+    ShowCaretIfAllowed();
+    throw;
+  }
+  ShowCaretIfAllowed();
 }
 
 // ---- View ----

@@ -212,8 +212,10 @@ class TCustomVelEdit {
   virtual void GutterClicked(int x, int y);
 
   // Transient painting notifications (with nesting control, or without).
-  void DoOnPaintTransientEx(TTransientType transientType, bool lock);
-  void DoOnPaintTransient(TTransientType transientType) { DoOnPaintTransientEx(transientType, false); }
+  void DoOnPaintTransientEx(TTransientType transientType, bool lock, ICanvas* canvas = nullptr);
+  void DoOnPaintTransient(TTransientType transientType, ICanvas* canvas = nullptr) {
+    DoOnPaintTransientEx(transientType, false, canvas);
+  }
 
   // The attached highlighter (not owned) and the per-line range states kept for it.
   TVelCustomHighlighter* Highlighter() const { return highlighter_; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EditorFixture.h"
+#include "platform/headless/RecordingCanvas.h"
 #include "editor/VelEditKeyCmds.h"
 
 namespace vel::test {
@@ -389,6 +390,39 @@ TEST_F(CaretTest, OpenedInputMethodGetsTheEditorsFont) {
   const TLogFont expected = editor.Font().LogFont();
   EXPECT_EQ(host.CompositionFont.lfHeight, expected.lfHeight);
   EXPECT_STREQ(host.CompositionFont.lfFaceName, "Courier New");
+}
+
+}  // namespace
+}  // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+// The owner's transient marks are drawn with the caret out of the way, on the paint's canvas.
+class TransientPaintTest : public EditorFixture {};
+
+TEST_F(TransientPaintTest, AfterAPaintTheHandlerGetsTheCanvasWithoutTheCaret) {
+  SetLines({"select 1"});
+  host.SetFocused(true);
+  editor.WMSetFocus();
+  RecordingCanvas canvas;
+  std::vector<std::string> seen;
+  editor.OnPaint = [&](TCustomVelEdit&, ICanvas& c) {
+    seen.push_back(&c == &canvas ? "paint on the canvas" : "paint elsewhere");
+  };
+  editor.OnPaintTransient = [&](TCustomVelEdit&, ICanvas* c, TTransientType type) {
+    seen.push_back(std::string(type == ttAfterPaint ? "after" : "before") +
+                   (c == &canvas ? " on the canvas" : c ? " elsewhere" : " without a canvas") +
+                   (host.CaretVisible ? ", caret shown" : ", caret hidden"));
+  };
+  editor.Paint(canvas, {0, 0, 640, 480});
+  EXPECT_EQ(seen, (std::vector<std::string>{"paint on the canvas",
+                                            "after on the canvas, caret hidden"}));
+  EXPECT_EQ(canvas.State().BrushColor, ColorToRGB(editor.Color()));
+  seen.clear();
+  editor.SetCaretPos({3, 1});  // a caret move reports before and after, with no canvas
+  EXPECT_EQ(seen, (std::vector<std::string>{"before without a canvas, caret hidden",
+                                            "after without a canvas, caret hidden"}));
 }
 
 }  // namespace
