@@ -27,6 +27,16 @@ inline void PrintTo(const TPoint& p, std::ostream* os) { *os << "(" << p.X << ",
 
 namespace vel::test {
 
+// Switches one option of the editor on or off.
+inline void SetOption(TCustomVelEdit& editor, TVelEditorOption option, bool on) {
+  TVelEditorOptions options = editor.Options();
+  if (on)
+    options.Include(option);
+  else
+    options.Exclude(option);
+  editor.SetOptions(options);
+}
+
 class EditorFixture : public ::testing::Test {
  protected:
   // 640 x 480 client: with the headless font engine's Courier New 10 (13 px) cell of 8 x 16
@@ -40,6 +50,8 @@ class EditorFixture : public ::testing::Test {
     for (const char* line : lines) editor.Lines().Add(line);
     editor.Lines().EndUpdate();
   }
+
+  void SetOption(TVelEditorOption option, bool on) { test::SetOption(editor, option, on); }
 
   HeadlessWindowHost host;
   TVelEdit editor;

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ListFolder;
+using test::MessageOf;
 using test::ReadFileBytes;
 using test::RunInChildProcess;
 using test::TTempDir;
@@ -79,15 +80,6 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   return result;
 }
 
-template <typename Action>
-std::string MessageOf(Action&& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 std::string SaveBytes(const std::string& path, const std::string& bytes) {
   return MessageOf([&] {

@@ -18,18 +18,9 @@ namespace {
 
 using test::ReadFileBytes;
 using test::TTempDir;
+using test::MessageOf;
 using test::WriteFileBytes;
 
-// Runs `action` and returns the message of the vel::Exception it raised ("" when none).
-template <typename Action>
-std::string MessageOf(Action&& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 // A stream that takes at most `room` bytes and gives back at most `available`, to see how
 // the base class treats short transfers.

@@ -18,7 +18,21 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/Exceptions.h"
+
 namespace vel::test {
+
+// Runs `action` and returns the message of the vel::Exception it raised ("" when none).
+template <typename Action>
+std::string MessageOf(Action&& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "";
+}
+
 
 // A folder of its own for one test, removed with everything in it afterwards.
 class TTempDir {

@@ -35,17 +35,10 @@ class CaretTest : public ::testing::Test {
     host.SetFocused(true);
     editor.WMSetFocus();
   }
+  void SetOption(TVelEditorOption option, bool on) { test::SetOption(editor, option, on); }
   void Unfocus() {
     host.SetFocused(false);
     editor.WMKillFocus();
-  }
-  void SetOption(TVelEditorOption option, bool on) {
-    TVelEditorOptions options = editor.Options();
-    if (on)
-      options.Include(option);
-    else
-      options.Exclude(option);
-    editor.SetOptions(options);
   }
   bool CaretFlag() const { return (editor.StateFlags() & sfCaretVisible) != 0; }
   // Commands the owner saw, as "before:number" and "after:number".

@@ -16,14 +16,6 @@ class ScrollingTest : public EditorFixture {
     for (int i = 1; i <= count; ++i) editor.Lines().Add("line " + std::to_string(i));
     editor.Lines().EndUpdate();
   }
-  void SetOption(TVelEditorOption option, bool on) {
-    TVelEditorOptions options = editor.Options();
-    if (on)
-      options.Include(option);
-    else
-      options.Exclude(option);
-    editor.SetOptions(options);
-  }
   const TScrollInfo& Vertical() const { return host.ScrollInfo[int(sbVertical)]; }
   const TScrollInfo& Horizontal() const { return host.ScrollInfo[int(sbHorizontal)]; }
 };
