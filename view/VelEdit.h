@@ -305,6 +305,29 @@ class TCustomVelEdit {
   int PendingCompositionChars() const { return pendingCompositionChars_; }
   void SetPendingCompositionChars(int value) { pendingCompositionChars_ = value; }
 
+  // -- replace: public members of selection replacement --
+  // The bytes the selection covers; lines and column rows are joined by CR LF.
+  std::string SelectedText() const;
+  // Stores line `index` (0-based), without trailing spaces under eoTrimTrailingSpaces.
+  void SetLineTrimmed(int index, std::string_view text);
+  // Deletes the selection as SelectionMode says, then inserts `text` (which ends at a NUL) as
+  // pasteMode says. Only column rows are recorded, and only when recordPieces.
+  void ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std::string_view text,
+                                 bool recordPieces);
+  // The primitive in SelectionMode, recording column rows; nothing while read-only.
+  void ReplaceSelectionRaw(std::string_view text);
+  // The replacement as one undo block: the deleted selection and the inserted text.
+  void ReplaceSelection(std::string_view text);
+  // Replaces the column rectangle blockStart..blockEnd by `text`, leaving column mode on.
+  void InsertColumnBlock(TextPoint blockStart, TextPoint blockEnd, std::string_view text,
+                         bool recordPieces);
+  // Records the deletion of the selection (remembering the caret's side) and deletes it.
+  void DeleteSelectionRecorded();
+  // Marks follow removed and inserted lines: lines line+1 .. line+count went away, or count
+  // lines were inserted at line (1-based).
+  void NotifyLinesDeleted(int line, int count);
+  void NotifyLinesInserted(int line, int count);
+
   // Events.
   TNotifyEvent OnChange;
   TStatusChangeEvent OnStatusChange;
@@ -361,6 +384,11 @@ class TCustomVelEdit {
   // -- caret: private members of the caret, focus and input method --
   TPoint caretOffset_{-1, 0};
   int pendingCompositionChars_ = 0;
+  // -- replace: private members of selection replacement --
+  // Deletes the covered text of first..last in SelectionMode; returns where the caret goes.
+  TextPoint DeleteSelectedText(TextPoint first, TextPoint last);
+  // Inserts text at the caret as `mode` says and places the caret after it.
+  void InsertTextAtCaret(TVelSelectionMode mode, std::string_view text, bool recordPieces);
   void FontChanged();
   void GutterChanged();
   void HistoryRecordAdded(TVelEditUndoList& sender);

@@ -1,0 +1,358 @@
+// Replacing the selection: reading the selected text, deleting it and inserting text in the
+// three selection modes. Every text change of the editor goes through here.
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/VelEditMarks.h"
+#include "text/CodePage.h"
+#include "text/VelEditMiscProcs.h"
+#include "view/VelEdit.h"
+
+namespace vel {
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+// A column on the continuation bytes of a character moves on to the next character, so that
+// no deletion or insertion point splits one.
+int ColumnOnCharacter(std::string_view line, int column) {
+  const TCodePage& cp = ActiveCodePage();
+  if (!cp.IsMultiByte()) return column;
+  while (column >= 1 && column <= int(line.size()) &&
+         cp.ByteType(line, std::size_t(column - 1)) == TMbcsByteType::mbTrailByte)
+    ++column;
+  return column;
+}
+
+// The bytes from column `from` up to (not including) column `to`, as far as they exist.
+std::string_view BytesBetween(std::string_view line, int from, int to) {
+  from = std::max(from, 1);
+  to = std::min(to, int(line.size()) + 1);
+  if (to <= from) return {};
+  return line.substr(std::size_t(from - 1), std::size_t(to - from));
+}
+
+std::string_view BytesFrom(std::string_view line, int from) {
+  return BytesBetween(line, from, INT_MAX);
+}
+
+// The text's lines: CR, LF and CR LF each end one; a NUL ends the text.
+std::vector<std::string_view> SplitSegments(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  std::vector<std::string_view> segments;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = FindLineEnd(text, start);
+    segments.push_back(text.substr(start, end - start));
+    if (end >= text.size()) break;
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return segments;
+}
+
+}  // namespace
+
+std::string TCustomVelEdit::SelectedText() const {
+  if (!HasSelection()) return {};
+  const TextPoint f = SelectionFirst();
+  const TextPoint s = SelectionLast();
+  std::string out;
+  switch (selectionMode_) {
+    case smNormal: {
+      const std::string_view first = lines_->Get(f.Line - 1);
+      const int from = ColumnOnCharacter(first, f.Char);
+      if (f.Line == s.Line)
+        return std::string(BytesBetween(first, from, ColumnOnCharacter(first, s.Char)));
+      out += BytesFrom(first, from);
+      out += kLineBreak;
+      for (int line = f.Line + 1; line < s.Line; ++line) {
+        out += lines_->Get(line - 1);
+        out += kLineBreak;
+      }
+      const std::string_view last = lines_->Get(s.Line - 1);
+      out += BytesBetween(last, 1, ColumnOnCharacter(last, s.Char));
+      break;
+    }
+    case smLine:
+      for (int line = f.Line; line <= s.Line; ++line) {
+        out += lines_->Get(line - 1);
+        if (line != LineCount()) out += kLineBreak;
+      }
+      break;
+    case smColumn: {
+      const int a = std::min(f.Char, s.Char);
+      const int b = std::max(f.Char, s.Char);
+      const bool pad = !options_.Contains(eoTrimTrailingSpaces);
+      for (int line = f.Line; line <= s.Line; ++line) {
+        if (line > f.Line) out += kLineBreak;
+        const std::string_view text = lines_->Get(line - 1);
+        const int from = ColumnOnCharacter(text, a);
+        const int to = ColumnOnCharacter(text, b);
+        const std::string_view row = BytesBetween(text, from, to);
+        out += row;
+        if (pad && int(row.size()) < to - from)
+          out.append(std::size_t(to - from) - row.size(), ' ');
+      }
+      break;
+    }
+  }
+  return out;
+}
+
+void TCustomVelEdit::SetLineTrimmed(int index, std::string_view text) {
+  if (options_.Contains(eoTrimTrailingSpaces))
+    lines_->Put(index, StripTrailingBlanks(text));
+  else
+    lines_->Put(index, text);
+}
+
+TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
+  const int count = LineCount();
+  if (count == 0) return bb;
+  // The ends come from the clamped selection; keep them inside the store all the same.
+  bb.Line = ClampValue(bb.Line, 1, count);
+  be.Line = ClampValue(be.Line, 1, count);
+  switch (selectionMode_) {
+    case smNormal: {
+      const std::string_view first = lines_->Get(bb.Line - 1);
+      const std::string_view last = lines_->Get(be.Line - 1);
+      bb.Char = ColumnOnCharacter(first, bb.Char);
+      std::string joined(BytesBetween(first, 1, bb.Char));
+      joined += BytesFrom(last, ColumnOnCharacter(last, be.Char));
+      lines_->RemoveLines(bb.Line, be.Line - bb.Line);
+      if (options_.Contains(eoScrollPastEol) && options_.Contains(eoTrimTrailingSpaces))
+        joined = StripTrailingBlanks(joined);
+      lines_->Put(bb.Line - 1, joined);
+      NotifyLinesDeleted(bb.Line, be.Line - bb.Line);
+      break;
+    }
+    case smLine:
+      // The last line of the text is emptied rather than removed: a text keeps one line.
+      if (be.Line == count) {
+        lines_->Put(be.Line - 1, {});
+        lines_->RemoveLines(bb.Line - 1, be.Line - bb.Line);
+      } else {
+        lines_->RemoveLines(bb.Line - 1, be.Line - bb.Line + 1);
+      }
+      NotifyLinesDeleted(bb.Line, be.Line - bb.Line + 1);
+      break;
+    case smColumn: {
+      if (bb.Char > be.Char) SwapValues(bb.Char, be.Char);
+      for (int line = bb.Line; line <= be.Line; ++line) {
+        std::string text(lines_->Get(line - 1));
+        const int from = ColumnOnCharacter(text, bb.Char);
+        const int to = std::min(ColumnOnCharacter(text, be.Char), int(text.size()) + 1);
+        if (from < to) text.erase(std::size_t(from - 1), std::size_t(to - from));
+        SetLineTrimmed(line - 1, text);
+      }
+      break;
+    }
+  }
+  return bb;
+}
+
+void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view text,
+                                       bool recordPieces) {
+  const std::vector<std::string_view> segments = SplitSegments(text);
+  const bool trim = options_.Contains(eoTrimTrailingSpaces);
+  TextPoint caret = caretPos_;
+  const int startLine = caret.Line;
+  int added = 0;
+  switch (mode) {
+    case smNormal: {
+      const std::string line = CaretLineText();
+      const int column = ColumnOnCharacter(line, caret.Char);
+      std::string head(BytesBetween(line, 1, column));
+      head.append(std::size_t(column - 1) - head.size(), ' ');
+      std::string tail(BytesFrom(line, column));
+      head += segments.front();
+      if (segments.size() == 1) {
+        head += tail;
+        SetLineTrimmed(caret.Line - 1, head);
+      } else {
+        SetLineTrimmed(caret.Line - 1, head);
+        added = int(segments.size()) - 1;
+        // All new lines at once, then filled: no record moves once per line.
+        lines_->InsertEmptyLines(caret.Line, added);
+        for (std::size_t i = 1; i < segments.size(); ++i) {
+          ++caret.Line;
+          std::string s(segments[i]);
+          if (i + 1 == segments.size()) s += tail;
+          SetLineTrimmed(caret.Line - 1, s);
+        }
+      }
+      if (trim) tail = StripTrailingBlanks(tail);
+      caret.Char = int(lines_->Get(caret.Line - 1).size()) + 1 - int(tail.size());
+      StatusChanged({scCaretColumn});
+      break;
+    }
+    case smLine: {
+      caret.Char = 1;
+      added = int(segments.size()) - 1;
+      lines_->InsertEmptyLines(caret.Line - 1, added);
+      for (int i = 0; i < added; ++i) {
+        SetLineTrimmed(caret.Line - 1, segments[std::size_t(i)]);
+        ++caret.Line;
+      }
+      // The last piece goes in front of the line the caret now stands on.
+      const std::string_view piece = segments.back();
+      std::string s(piece);
+      if (caret.Line <= LineCount()) {
+        s += lines_->Get(caret.Line - 1);
+        SetLineTrimmed(caret.Line - 1, s);
+      } else {
+        lines_->Add(trim ? StripTrailingBlanks(s) : s);
+      }
+      caret.Char = int(piece.size()) + 1;
+      StatusChanged({scCaretColumn});
+      break;
+    }
+    case smColumn: {
+      const int x0 = caret.Char;
+      int lastWidth = 0;
+      for (std::size_t i = 0; i < segments.size(); ++i) {
+        const std::string_view segment = segments[i];
+        if (!segment.empty()) {
+          int at = x0;
+          if (caret.Line > LineCount()) {
+            // Rows below the text become new lines; an empty row there still takes a line,
+            // so the rows keep their places.
+            while (LineCount() < caret.Line - 1) lines_->Add({});
+            std::string s(std::size_t(x0 - 1), ' ');
+            s += segment;
+            lines_->Add(s);
+          } else {
+            std::string s(lines_->Get(caret.Line - 1));
+            if (int(s.size()) < x0) {
+              s.append(std::size_t(x0 - 1) - s.size(), ' ');
+              s += segment;
+            } else {
+              at = ColumnOnCharacter(s, x0);
+              s.insert(std::size_t(at - 1), segment);
+            }
+            SetLineTrimmed(caret.Line - 1, s);
+          }
+          if (recordPieces)
+            undoList_->RecordChange(urPasteInsert, {at, caret.Line},
+                                    {at + int(segment.size()), caret.Line}, {}, selectionMode_);
+          lastWidth = int(segment.size());
+        }
+        if (i + 1 < segments.size()) ++caret.Line;
+      }
+      caret.Char = x0 + lastWidth;
+      break;
+    }
+  }
+  if (added > 0) NotifyLinesInserted(startLine, added);
+  PlaceCaret(caret, true);
+}
+
+void TCustomVelEdit::ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std::string_view text,
+                                               bool recordPieces) {
+  // Our own copy: the text may be a view of a line this replacement changes.
+  const std::string insert(text.substr(0, text.find('\0')));
+  LockUpdates();
+  try {
+    lines_->BeginUpdate();
+    try {
+      TextPoint bb = SelectionFirst();
+      const TextPoint be = SelectionLast();
+      if (HasSelection()) {
+        bb = DeleteSelectedText(bb, be);
+        SetCaretPos(bb);
+      }
+      if (!insert.empty()) InsertTextAtCaret(pasteMode, insert, recordPieces);
+      if (caretPos_.Line < 1) SetCaretLine(1);
+    } catch (...) {
+      lines_->EndUpdate();
+      throw;
+    }
+    // The end of the update collapses the selection to the caret.
+    lines_->EndUpdate();
+  } catch (...) {
+    UnlockUpdates();
+    throw;
+  }
+  UnlockUpdates();
+}
+
+void TCustomVelEdit::ReplaceSelectionRaw(std::string_view text) {
+  if (GetReadOnly()) return;
+  ReplaceSelectionPrimitive(selectionMode_, text, true);
+}
+
+void TCustomVelEdit::ReplaceSelection(std::string_view text) {
+  // Nothing changes while read-only, so nothing may be recorded either.
+  if (GetReadOnly()) return;
+  undoList_->OpenBlock();
+  try {
+    if (HasSelection())
+      undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
+                              selectionMode_);
+    const TextPoint start = EarlierPoint(selectionBegin_, selectionEnd_);
+    const TextPoint end = LaterPoint(selectionBegin_, selectionEnd_);
+    selectionBegin_ = start;
+    selectionEnd_ = end;
+    // The whole insertion is one record: its column rows are not recorded separately.
+    undoList_->Suspend();
+    redoList_->Suspend();
+    try {
+      ReplaceSelectionRaw(text);
+    } catch (...) {
+      redoList_->Resume();
+      undoList_->Resume();
+      throw;
+    }
+    redoList_->Resume();
+    undoList_->Resume();
+    undoList_->RecordChange(urInsert, start, SelectionLast(), SelectedText(), selectionMode_);
+  } catch (...) {
+    undoList_->CloseBlock();
+    throw;
+  }
+  undoList_->CloseBlock();
+}
+
+void TCustomVelEdit::InsertColumnBlock(TextPoint blockStart, TextPoint blockEnd,
+                                       std::string_view text, bool recordPieces) {
+  PlaceCaretAndSelection(blockStart, blockStart, blockEnd);
+  selectionMode_ = smColumn;
+  ReplaceSelectionPrimitive(smColumn, text, recordPieces);
+  StatusChanged({scSelection});
+}
+
+void TCustomVelEdit::DeleteSelectionRecorded() {
+  if (GetReadOnly()) return;
+  const TextPoint b = selectionBegin_;
+  const TextPoint e = selectionEnd_;
+  // The start is always the earlier point; the reason remembers the caret's side.
+  if (b.Line < e.Line || (b.Line == e.Line && b.Char < e.Char))
+    undoList_->RecordChange(urDeleteKeepEnd, b, e, SelectedText(), selectionMode_);
+  else
+    undoList_->RecordChange(urDeleteKeepStart, e, b, SelectedText(), selectionMode_);
+  ReplaceSelectionRaw({});
+}
+
+void TCustomVelEdit::NotifyLinesDeleted(int line, int count) {
+  if (count <= 0) return;
+  for (int i = 0; i < marks_->Count(); ++i) {
+    TVelEditMark* mark = marks_->Items(i);
+    if (mark->Line() >= line + count)
+      mark->SetLine(mark->Line() - count);
+    else if (mark->Line() > line)
+      mark->SetLine(line);  // its line went away: it moves to the line before
+  }
+}
+
+void TCustomVelEdit::NotifyLinesInserted(int line, int count) {
+  if (count <= 0) return;
+  for (int i = 0; i < marks_->Count(); ++i) {
+    TVelEditMark* mark = marks_->Items(i);
+    if (mark->Line() >= line) mark->SetLine(mark->Line() + count);
+  }
+}
+
+}  // namespace vel
