@@ -310,10 +310,6 @@ void TCustomVelEdit::GoToMatchingBracket() {
 // clipboard and bookmarks are dispatched here; their operations are not built yet, so the
 // commands arrive and do nothing.
 
-void TCustomVelEdit::ExecuteEditCommand(TVelEditorCommand, char, void*) {}
-
-void TCustomVelEdit::ExecuteUndoCommand(TVelEditorCommand) {}
-
 void TCustomVelEdit::ExecuteClipboardCommand(TVelEditorCommand) {}
 
 void TCustomVelEdit::ExecuteBookmarkCommand(TVelEditorCommand, void*) {}

@@ -308,7 +308,10 @@ void TCustomVelEdit::ReplaceSelection(std::string_view text) {
     }
     redoList_->Resume();
     undoList_->Resume();
-    undoList_->RecordChange(urInsert, start, SelectionLast(), SelectedText(), selectionMode_);
+    // The inserted text is a stream from start to the caret; recorded as whole lines it would
+    // take the rest of the last line with it when undone.
+    undoList_->RecordChange(urInsert, start, SelectionLast(), SelectedText(),
+                            selectionMode_ == smLine ? smNormal : selectionMode_);
   } catch (...) {
     undoList_->CloseBlock();
     throw;

@@ -305,6 +305,27 @@ class TCustomVelEdit {
   int PendingCompositionChars() const { return pendingCompositionChars_; }
   void SetPendingCompositionChars(int value) { pendingCompositionChars_ = value; }
 
+  // -- typing: public members of typing, deleting and line breaks --
+  // Leading blank bytes (1..32) of text, a tab counting TabWidth when tabsAsWidth; 0 without
+  // eoAutoIndent.
+  int LeadingBlankCount(std::string_view text, bool tabsAsWidth) const;
+  // Blanks that indent by width columns: tabs and spaces when allowTabs and tabs are kept.
+  std::string IndentText(int width, bool allowTabs) const;
+
+  // -- undo: public members of undo and redo --
+  // One step back or forward: an undo block, and with eoGroupUndo the run of records of the
+  // same reason that follows it. Nothing while read-only.
+  void PerformUndo();
+  void PerformRedo();
+  bool UndoAvailable() const;
+  bool RedoAvailable() const;
+  // Records made between these calls form one step.
+  void OpenUndoBlock() { undoList_->OpenBlock(); }
+  void CloseUndoBlock() { undoList_->CloseBlock(); }
+  void SuspendUndo();
+  void ResumeUndo();
+  void ClearUndoHistories();
+  bool RedoInProgress() const { return redoInProgress_; }
   // -- replace: public members of selection replacement --
   // The bytes the selection covers; lines and column rows are joined by CR LF.
   std::string SelectedText() const;
@@ -384,6 +405,23 @@ class TCustomVelEdit {
   // -- caret: private members of the caret, focus and input method --
   TPoint caretOffset_{-1, 0};
   int pendingCompositionChars_ = 0;
+  // -- typing: private members of typing, deleting and line breaks --
+  void TypeCharacter(char ch);
+  void TypeString(std::string_view text);
+  void ScrollRightAfterTyping();
+  void DeleteLastCharacter();
+  void DeleteCharacter();
+  void DeleteForward(TVelEditorCommand command);
+  void DeleteBackward(TVelEditorCommand command);
+  void DeleteCaretLine();
+  void ClearAllText();
+  void BreakLine(bool moveCaret);
+  void ChangeCase(TVelEditorCommand command);
+  void ToggleCase();
+  // -- undo: private members of undo and redo --
+  // Takes back or replays the newest record of the undo or redo history.
+  void UndoOneRecord();
+  void RedoOneRecord();
   // -- replace: private members of selection replacement --
   // Deletes the covered text of first..last in SelectionMode; returns where the caret goes.
   TextPoint DeleteSelectedText(TextPoint first, TextPoint last);

@@ -1,0 +1,591 @@
+// Typing, deleting and line breaks: the text-changing commands that act at the caret.
+#include <algorithm>
+#include <cctype>
+#include <cwctype>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "editor/VelEditMarks.h"
+#include "text/CodePage.h"
+#include "text/VelEditMiscProcs.h"
+#include "view/VelEdit.h"
+
+namespace vel {
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+bool IsBlank(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 1 && b <= 32;
+}
+
+bool IsBefore(TextPoint p, TextPoint q) {
+  return p.Line < q.Line || (p.Line == q.Line && p.Char < q.Char);
+}
+
+bool IsByteType(std::string_view s, int column, TMbcsByteType type) {
+  return column >= 1 && column <= int(s.size()) &&
+         ActiveCodePage().ByteType(s, std::size_t(column - 1)) == type;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// The locale's case mapping, character by character. The text keeps its byte length: a
+// character whose other case is encoded with another length (or a double-byte character)
+// keeps its case, so columns and undo records stay valid.
+std::string ConvertCase(std::string_view text, bool upper) {
+  const TCodePage& cp = ActiveCodePage();
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const int len = cp.CharLength(text, i);
+    if (len == 1) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      out += char(upper ? std::toupper(b) : std::tolower(b));
+    } else if (cp.GetKind() == TCodePage::Kind::Utf8) {
+      const char32_t c = cp.Decode(text, i);
+      const auto mapped = upper ? std::towupper(std::wint_t(c)) : std::towlower(std::wint_t(c));
+      std::string encoded;
+      AppendUtf8(encoded, char32_t(mapped));
+      if (int(encoded.size()) == len)
+        out += encoded;
+      else
+        out += text.substr(i, std::size_t(len));
+    } else {
+      out += text.substr(i, std::size_t(len));
+    }
+    i += std::size_t(len);
+  }
+  return out;
+}
+
+// Switches eoScrollPastEol on for one command, so the caret may stand past the new text.
+class TScrollPastEolScope {
+ public:
+  explicit TScrollPastEolScope(TVelEditorOptions& options) : options_(options), saved_(options) {
+    options_.Include(eoScrollPastEol);
+  }
+  ~TScrollPastEolScope() { options_ = saved_; }
+  TScrollPastEolScope(const TScrollPastEolScope&) = delete;
+  TScrollPastEolScope& operator=(const TScrollPastEolScope&) = delete;
+
+ private:
+  TVelEditorOptions& options_;
+  TVelEditorOptions saved_;
+};
+
+class TSelectionModeScope {
+ public:
+  explicit TSelectionModeScope(TVelSelectionMode& mode) : mode_(mode), saved_(mode) {
+    mode_ = smNormal;
+  }
+  ~TSelectionModeScope() { mode_ = saved_; }
+  TSelectionModeScope(const TSelectionModeScope&) = delete;
+  TSelectionModeScope& operator=(const TSelectionModeScope&) = delete;
+
+ private:
+  TVelSelectionMode& mode_;
+  TVelSelectionMode saved_;
+};
+
+// OpenBlock .. CloseBlock, closed also when the change throws.
+class TUndoBlock {
+ public:
+  explicit TUndoBlock(TVelEditUndoList& list) : list_(list) { list_.OpenBlock(); }
+  ~TUndoBlock() { list_.CloseBlock(); }
+  TUndoBlock(const TUndoBlock&) = delete;
+  TUndoBlock& operator=(const TUndoBlock&) = delete;
+
+ private:
+  TVelEditUndoList& list_;
+};
+
+}  // namespace
+
+int TCustomVelEdit::LeadingBlankCount(std::string_view text, bool tabsAsWidth) const {
+  if (text.empty() || !options_.Contains(eoAutoIndent)) return 0;
+  int count = 0;
+  for (char c : text) {
+    if (!IsBlank(c)) break;
+    count += (tabsAsWidth && c == '\t') ? tabWidth_ : 1;
+  }
+  return count;
+}
+
+std::string TCustomVelEdit::IndentText(int width, bool allowTabs) const {
+  if (width <= 0) return {};
+  if (!allowTabs || options_.Contains(eoTabsToSpaces) || width < tabWidth_ || tabWidth_ < 1)
+    return std::string(std::size_t(width), ' ');
+  std::string s(std::size_t(width / tabWidth_), '\t');
+  s.append(std::size_t(width % tabWidth_), ' ');
+  return s;
+}
+
+void TCustomVelEdit::ExecuteEditCommand(TVelEditorCommand command, char ch, void* data) {
+  switch (command) {
+    case ecChar: TypeCharacter(ch); break;
+    case ecImeStr:
+      if (data) TypeString(static_cast<const char*>(data));
+      break;
+    case ecDeleteLastChar: DeleteLastCharacter(); break;
+    case ecDeleteChar: DeleteCharacter(); break;
+    case ecDeleteWord:
+    case ecDeleteEOL: DeleteForward(command); break;
+    case ecDeleteLastWord:
+    case ecDeleteBOL: DeleteBackward(command); break;
+    case ecDeleteLine: DeleteCaretLine(); break;
+    case ecClearAll: ClearAllText(); break;
+    case ecLineBreak: BreakLine(true); break;
+    case ecInsertLine: BreakLine(false); break;
+    case ecUpperCase:
+    case ecLowerCase:
+    case ecTitleCase: ChangeCase(command); break;
+    case ecToggleCase: ToggleCase(); break;
+    default: break;  // tabs and block indentation are not handled here
+  }
+}
+
+void TCustomVelEdit::ScrollRightAfterTyping() {
+  if (caretPos_.Char >= firstVisibleColumn_ + visibleColumnCount_)
+    SetFirstVisibleColumn(firstVisibleColumn_ + std::min(25, visibleColumnCount_ - 1));
+}
+
+void TCustomVelEdit::TypeCharacter(char ch) {
+  const auto b = static_cast<unsigned char>(ch);
+  if (b < 32 || b == 127) return;
+  {
+    TScrollPastEolScope pastEol(options_);
+    if (HasSelection()) {
+      TUndoBlock block(*undoList_);
+      undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
+                              selectionMode_);
+      TextPoint start = SelectionFirst();
+      if (selectionMode_ == smLine) start.Char = 1;
+      ReplaceSelectionRaw(std::string(1, ch));
+      undoList_->RecordChange(urInsert, start, selectionEnd_, {}, smNormal);
+    } else {
+      if (LineCount() == 0) lines_->Add({});
+      const int line = caretPos_.Line;
+      std::string s = CaretLineText();
+      const bool wasEmpty = s.empty();
+      const int n = int(s.size());
+      const int c = caretPos_.Char;
+      int fill = 0;
+      if (c > n) {
+        const int k = insertMode_ ? c - n - 1 : c - n;
+        const std::string pad = wasEmpty ? IndentText(k, true) : std::string(std::size_t(k), ' ');
+        s += pad;
+        fill = int(pad.size());
+      }
+      // A fill with tabs is shorter than the columns it covers.
+      const int at = std::min(c, int(s.size()) + 1);
+      if (insertMode_) {
+        s.insert(std::size_t(at - 1), 1, ch);
+        const int column = wasEmpty ? int(s.size()) + 1 : c + 1;
+        SetLineTrimmed(line - 1, s);
+        SetCaretPos({column, line});
+        if (fill == 0) {
+          undoList_->RecordChange(urInsert, {at, line}, caretPos_, {}, smNormal);
+        } else {
+          TUndoBlock block(*undoList_);
+          undoList_->RecordChange(urPadding, {caretPos_.Char - 1, line}, {at - fill, line}, {},
+                                  smNormal);
+          undoList_->RecordChange(urInsert, {at, line}, caretPos_, {}, smNormal);
+        }
+      } else {
+        std::string overwritten;
+        std::string replacement(1, ch);
+        if (at <= int(s.size())) {
+          const TCodePage& cp = ActiveCodePage();
+          const int w = cp.CharLength(s, std::size_t(at - 1));
+          // The typed character keeps the columns of a wide character it replaces.
+          if (w > 1) replacement.append(std::size_t(cp.CharCells(s, std::size_t(at - 1)) - 1), ' ');
+          overwritten = s.substr(std::size_t(at - 1), std::size_t(w));
+          s.replace(std::size_t(at - 1), std::size_t(w), replacement);
+        } else {
+          s += ch;
+        }
+        SetLineTrimmed(line - 1, s);
+        undoList_->RecordChange(urInsert, {at, line}, {at + int(replacement.size()), line},
+                                overwritten, smNormal);
+        SetCaretPos({c + 1, line});
+      }
+      ScrollRightAfterTyping();
+    }
+  }
+  DoOnPaintTransient(ttAfterPaint);
+}
+
+void TCustomVelEdit::TypeString(std::string_view text) {
+  const std::string insert(text.substr(0, text.find('\0')));
+  TScrollPastEolScope pastEol(options_);
+  if (HasSelection()) {
+    {
+      TUndoBlock block(*undoList_);
+      undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
+                              selectionMode_);
+      const TextPoint start = SelectionFirst();
+      ReplaceSelectionRaw(insert);
+      undoList_->RecordChange(urInsert, start, selectionEnd_, {}, smNormal);
+    }
+    InvalidateGutterLines(-1, -1);
+    return;
+  }
+  if (insert.empty()) return;
+  if (LineCount() == 0) lines_->Add({});
+  const int line = caretPos_.Line;
+  const int c = caretPos_.Char;
+  std::string s = CaretLineText();
+  // Fill up to the caret, so the string lands at the caret column.
+  if (int(s.size()) < c - 1) s.append(std::size_t(c - 1) - s.size(), ' ');
+  const int k = int(insert.size());
+  std::string overwritten;
+  if (!insertMode_) {
+    // Never leave half a character behind: the overwritten run ends on a character boundary.
+    int r = k;
+    while (IsByteType(s, c + r, TMbcsByteType::mbTrailByte)) ++r;
+    r = std::min(r, int(s.size()) - (c - 1));
+    overwritten = s.substr(std::size_t(c - 1), std::size_t(std::max(r, 0)));
+    s.erase(std::size_t(c - 1), overwritten.size());
+  }
+  s.insert(std::size_t(c - 1), insert);
+  SetLineTrimmed(line - 1, s);
+  SetCaretPos({c + k, line});
+  undoList_->RecordChange(urInsert, {c, line}, caretPos_, overwritten, smNormal);
+  ScrollRightAfterTyping();
+}
+
+void TCustomVelEdit::DeleteLastCharacter() {
+  DoOnPaintTransientEx(ttBeforeChange, true);
+  try {
+    if (HasSelection()) {
+      DeleteSelectionRecorded();
+    } else {
+      const TextPoint before = caretPos_;
+      const int line = before.Line;
+      const int c = before.Char;
+      std::string s = CaretLineText();
+      const int n = int(s.size());
+      std::string removed;
+      // The nearest earlier line indented less than `limit`; its indentation, or 0.
+      auto shallowerIndent = [&](int limit) {
+        for (int l = line - 1; l >= 1; --l) {
+          const int count = LeadingBlankCount(lines_->Get(l - 1), false);
+          if (count < limit) return count;
+        }
+        return 0;
+      };
+      if (LineCount() == 0) {
+        // nothing to delete
+      } else if (c > n + 1) {
+        const bool smart = options_.Contains(eoSmartTabDelete);
+        if (smart && n > 0)
+          SetCaretColumn(n + 1);
+        else if (smart)
+          SetCaretColumn(shallowerIndent(c - 1) + 1);
+        else
+          SetCaretColumn(c - 1);
+      } else if (c == 1) {
+        if (line > 1) {
+          std::string joined(lines_->Get(line - 2));
+          const int column = int(joined.size()) + 1;
+          lines_->Delete(line - 1);
+          NotifyLinesDeleted(line - 1, 1);
+          joined += options_.Contains(eoTrimTrailingSpaces) ? StripTrailingBlanks(s) : s;
+          lines_->Put(line - 2, joined);
+          SetCaretPos({column, line - 1});
+          removed = kLineBreak;
+        }
+      } else {
+        const int b = LeadingBlankCount(s, false);
+        int count;
+        if (IsBlank(s[std::size_t(c - 2)]) && c - 1 == b) {
+          if (options_.Contains(eoSmartTabDelete)) {
+            count = b - shallowerIndent(b);
+          } else {
+            // Back to the previous tab stop, or up to and including a tab on the way there.
+            std::vector<int> byteOfCell;  // the byte index each display cell shows
+            for (int i = 0; i < c - 1; ++i) {
+              const int cell = int(byteOfCell.size());
+              const int width = s[std::size_t(i)] == '\t' ? tabWidth_ - cell % tabWidth_ : 1;
+              byteOfCell.insert(byteOfCell.end(), std::size_t(width), i);
+            }
+            const int h = int(byteOfCell.size()) + 1;  // the caret's display column
+            int k = (h - 1) % tabWidth_;
+            if (k == 0) k = tabWidth_;
+            count = 0;
+            for (int cell = std::max(h - k, 1); cell < h && cell <= int(byteOfCell.size());
+                 ++cell) {
+              ++count;
+              if (s[std::size_t(byteOfCell[std::size_t(cell - 1)])] == '\t') break;
+            }
+            count = std::min(count, c - 1);
+          }
+          removed = s.substr(std::size_t(c - 1 - count), std::size_t(count));
+          s.erase(std::size_t(c - 1 - count), std::size_t(count));
+          SetLineTrimmed(line - 1, s);
+          SetCaretColumn(c - count);
+        } else {
+          int column = c - 1;
+          while (column > 1 && IsByteType(s, column, TMbcsByteType::mbTrailByte)) --column;
+          removed = s.substr(std::size_t(column - 1), std::size_t(c - column));
+          s.erase(std::size_t(column - 1), std::size_t(c - column));
+          SetLineTrimmed(line - 1, s);
+          SetCaretColumn(column);
+        }
+      }
+      if (!(caretPos_ == before))
+        undoList_->RecordChange(urDeleteBeforeCaret, caretPos_, before, removed, smNormal);
+    }
+    EnsureCaretVisible();
+  } catch (...) {
+    DoOnPaintTransientEx(ttAfterPaint, true);
+    throw;
+  }
+  DoOnPaintTransientEx(ttAfterPaint, true);
+}
+
+void TCustomVelEdit::DeleteCharacter() {
+  DoOnPaintTransientEx(ttBeforeChange, true);
+  try {
+    if (HasSelection()) {
+      DeleteSelectionRecorded();
+    } else if (LineCount() > 0) {
+      RefreshRememberedColumn();
+      const int line = caretPos_.Line;
+      const int c = caretPos_.Char;
+      std::string s = CaretLineText();
+      const int n = int(s.size());
+      if (c <= n) {
+        const int w = ActiveCodePage().CharLength(s, std::size_t(c - 1));
+        const std::string removed = s.substr(std::size_t(c - 1), std::size_t(w));
+        s.erase(std::size_t(c - 1), std::size_t(w));
+        SetLineTrimmed(line - 1, s);
+        undoList_->RecordChange(urDeleteAfterCaret, caretPos_, {c + w, line}, removed, smNormal);
+      } else if (line < LineCount()) {
+        s.append(std::size_t(c - n - 1), ' ');
+        s += lines_->Get(line);
+        SetLineTrimmed(line - 1, s);
+        lines_->Delete(line);
+        NotifyLinesDeleted(line, 1);
+        undoList_->RecordChange(urDeleteAfterCaret, caretPos_, {1, line + 1}, kLineBreak,
+                                smNormal);
+      }
+    }
+  } catch (...) {
+    DoOnPaintTransientEx(ttAfterPaint, true);
+    throw;
+  }
+  DoOnPaintTransientEx(ttAfterPaint, true);
+}
+
+void TCustomVelEdit::DeleteForward(TVelEditorCommand command) {
+  DoOnPaintTransient(ttBeforeChange);
+  if (LineCount() == 0) return;
+  const int n = int(CaretLineText().size());
+  TextPoint end;
+  if (command == ecDeleteWord) {
+    if (caretPos_.Char > n + 1) SetCaretColumn(n + 1);
+    end = NextWordStart();
+  } else {
+    end = {n + 1, caretPos_.Line};
+  }
+  // Past the end of the line there is nothing up to the end point to delete.
+  if (!IsBefore(caretPos_, end)) return;
+  const TextPoint caret = caretPos_;
+  {
+    TSelectionModeScope normal(selectionMode_);
+    SetSelectionBegin(caret);
+    SetSelectionEnd(end);
+    undoList_->RecordChange(urDeleteAfterCaret, caret, end, SelectedText(), smNormal);
+    ReplaceSelectionRaw({});
+  }
+  SetCaretPos(caretPos_);
+}
+
+void TCustomVelEdit::DeleteBackward(TVelEditorCommand command) {
+  DoOnPaintTransientEx(ttBeforeChange, true);
+  try {
+    const TextPoint start =
+        command == ecDeleteLastWord ? PreviousWordStart() : TextPoint{1, caretPos_.Line};
+    const TextPoint caret = caretPos_;
+    if (LineCount() > 0 && IsBefore(start, caret)) {
+      {
+        TSelectionModeScope normal(selectionMode_);
+        SetSelectionBegin(caret);
+        SetSelectionEnd(start);
+        undoList_->RecordChange(urDeleteBeforeCaret, start, caret, SelectedText(), smNormal);
+        ReplaceSelectionRaw({});
+      }
+      SetCaretPos(start);
+    }
+  } catch (...) {
+    DoOnPaintTransientEx(ttAfterPaint, true);
+    throw;
+  }
+  DoOnPaintTransientEx(ttAfterPaint, true);
+}
+
+void TCustomVelEdit::DeleteCaretLine() {
+  DoOnPaintTransient(ttBeforeChange);
+  const int count = LineCount();
+  if (count == 0 || (count == 1 && lines_->Get(0).empty())) return;
+  if (HasSelection()) SetSelectionBegin(caretPos_);
+  const int line = std::clamp(caretPos_.Line, 1, count);
+  std::string text(lines_->Get(line - 1));
+  if (count == 1) {
+    undoList_->RecordChange(urDeleteKeepStart, {1, line}, caretPos_, text, smNormal);
+    lines_->Put(0, {});
+  } else {
+    if (line < count) text += kLineBreak;
+    undoList_->RecordChange(urDeleteKeepStart, {1, line}, caretPos_, text, smNormal);
+    lines_->Delete(line - 1);
+  }
+  NotifyLinesDeleted(line - 1, 1);
+  SetCaretPos({1, line});
+}
+
+void TCustomVelEdit::ClearAllText() {
+  lines_->Clear();
+  // The list lets go of its marks; they go with it here, as nothing else holds them.
+  marks_->RemoveAll();
+  undoList_->DiscardAll();
+  redoList_->DiscardAll();
+  SetEditorModified(false);
+}
+
+void TCustomVelEdit::BreakLine(bool moveCaret) {
+  if (HasSelection()) {
+    undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
+                            selectionMode_);
+    ReplaceSelectionRaw({});
+  }
+  if (LineCount() == 0) lines_->Add({});
+  const int line = caretPos_.Line;
+  const int c = caretPos_.Char;
+  const std::string s = CaretLineText();
+  const int n = int(s.size());
+  const bool atColumnOne = c == 1;
+  TScrollPastEolScope pastEol(options_);  // the new caret may stand in the indentation
+  if (n == 0) {
+    int indent = 0;
+    for (int l = line; l >= 1; --l) {
+      const std::string_view text = lines_->Get(l - 1);
+      if (!text.empty()) {
+        indent = LeadingBlankCount(text, true);
+        break;
+      }
+    }
+    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, {}, smNormal);
+    if (moveCaret) SetCaretColumn(indent + 1);
+    lines_->Insert(line - 1, {});
+    if (moveCaret) SetCaretLine(line + 1);
+  } else if (c > n) {
+    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, {}, smNormal);
+    const int indent = LeadingBlankCount(s, false);
+    lines_->Insert(line, {});
+    if (moveCaret) {
+      if (indent > 0) lines_->Put(line, std::string_view(s).substr(0, std::size_t(indent)));
+      SetCaretPos({indent + 1, line + 1});
+    }
+  } else if (atColumnOne) {
+    lines_->Insert(line - 1, {});
+    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, s, smNormal);
+    if (moveCaret) SetCaretLine(line + 1);
+  } else {
+    const std::string head = s.substr(0, std::size_t(c - 1));
+    const std::string tail = s.substr(std::size_t(c - 1));
+    const std::string indent = IndentText(LeadingBlankCount(head, true), true);
+    SetLineTrimmed(line - 1, head);
+    lines_->Insert(line, indent + tail);
+    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, tail, smNormal);
+    if (moveCaret) SetCaretPos({int(indent.size()) + 1, line + 1});
+  }
+  NotifyLinesInserted(atColumnOne ? line : line + 1, 1);
+  SetSelectionBegin(caretPos_);
+  SetSelectionEnd(caretPos_);
+  EnsureCaretVisible();
+  RefreshRememberedColumn();
+}
+
+void TCustomVelEdit::ChangeCase(TVelEditorCommand command) {
+  const TextPoint saved = caretPos_;
+  try {
+    const std::string word = WordAtCaret();
+    std::string converted;
+    if (command == ecTitleCase) {
+      converted = ConvertCase(word, false);
+      if (!converted.empty()) {
+        const int len = ActiveCodePage().CharLength(converted, 0);
+        converted.replace(0, std::size_t(len),
+                          ConvertCase(std::string_view(converted).substr(0, std::size_t(len)),
+                                      true));
+      }
+    } else {
+      converted = ConvertCase(word, command == ecUpperCase);
+    }
+    const TextPoint start = WordStartAtCaret();
+    const TextPoint end = WordEndAtCaret();
+    SetSelectionBegin(start);
+    SetSelectionEnd(end);
+    if (converted != word) ReplaceSelection(converted);
+    SetSelectionBegin(caretPos_);
+  } catch (...) {
+    SetCaretPos(saved);
+    throw;
+  }
+  SetCaretPos(saved);
+}
+
+void TCustomVelEdit::ToggleCase() {
+  TextPoint saved = caretPos_;
+  try {
+    const TextPoint first = SelectionFirst();
+    const TextPoint last = SelectionLast();
+    const bool oneColumn = SelectedText().empty();
+    if (oneColumn) {
+      SetSelectionBegin(caretPos_);
+      SetSelectionEnd({caretPos_.Char + 1, caretPos_.Line});
+      ++saved.Char;
+    }
+    const std::string text = SelectedText();
+    const std::string upper = ConvertCase(text, true);
+    const std::string lower = ConvertCase(text, false);
+    std::string toggled = text;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      toggled[i] = upper[i] != text[i] ? upper[i] : lower[i];
+    if (!text.empty()) ReplaceSelection(toggled);
+    SetCaretPos(saved);
+    if (oneColumn) {
+      SetSelectionBegin(caretPos_);
+    } else {
+      SetSelectionBegin(first);
+      SetSelectionEnd(last);
+    }
+  } catch (...) {
+    SetCaretPos(saved);
+    throw;
+  }
+}
+
+}  // namespace vel

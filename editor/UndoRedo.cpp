@@ -1,0 +1,279 @@
+// Undo and redo: steps of change records taken back from one history and replayed from the
+// other, with the caret and selection put where the change left them.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/VelEditMiscProcs.h"
+#include "view/VelEdit.h"
+
+namespace vel {
+namespace {
+
+bool IsInsertion(TUndoReason reason) {
+  return reason == urInsert || reason == urPasteInsert || reason == urDragInsert;
+}
+
+bool IsDeletion(TUndoReason reason) {
+  return reason == urDeleteKeepStart || reason == urDeleteKeepEnd ||
+         reason == urDeleteBeforeCaret || reason == urDeleteAfterCaret;
+}
+
+// Group breaks belong between steps, so they follow a step from one history to the other.
+void MoveGroupBreaks(TVelEditUndoList& from, TVelEditUndoList& to) {
+  while (from.LastReason() == urGroupBreak) {
+    from.TakeLastRecord();
+    to.MarkGroupBoundary();
+  }
+}
+
+// Whether `next` belongs to the step that began with a record of `step` and `lastReason`.
+// Indentation steps never merge: each one already is a whole block.
+bool ContinuesStep(const TVelEditUndoItem* next, std::int32_t step, TUndoReason lastReason,
+                   bool groupUndo) {
+  if (!next) return false;
+  if (next->StepNumber == step) return true;
+  return groupUndo && lastReason != urIndent && lastReason != urUnindent &&
+         next->Reason == lastReason;
+}
+
+// The leading blank bytes of a line's rest; none without automatic indentation, whose
+// breaks are the only ones that leave blanks to be padded around.
+int LeadingBlankBytes(std::string_view text, bool autoIndent) {
+  if (text.empty() || !autoIndent) return 0;
+  std::size_t n = 0;
+  while (n < text.size() && (text[n] == ' ' || text[n] == '\t')) ++n;
+  return int(n);
+}
+
+// The pieces of a text between its line ends (CR LF or a lone CR or LF).
+std::vector<std::string_view> Segments(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      out.push_back(text.substr(start));
+      return out;
+    }
+    out.push_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+}
+
+}  // namespace
+
+void TCustomVelEdit::ExecuteUndoCommand(TVelEditorCommand command) {
+  if (command == ecUndo)
+    PerformUndo();
+  else if (command == ecRedo)
+    PerformRedo();
+}
+
+bool TCustomVelEdit::UndoAvailable() const { return !GetReadOnly() && undoList_->HasRecords(); }
+
+bool TCustomVelEdit::RedoAvailable() const { return !GetReadOnly() && redoList_->HasRecords(); }
+
+void TCustomVelEdit::SuspendUndo() {
+  undoList_->Suspend();
+  redoList_->Suspend();
+}
+
+void TCustomVelEdit::ResumeUndo() {
+  undoList_->Resume();
+  redoList_->Resume();
+}
+
+void TCustomVelEdit::ClearUndoHistories() {
+  undoList_->DiscardAll();
+  redoList_->DiscardAll();
+}
+
+void TCustomVelEdit::PerformUndo() {
+  if (GetReadOnly()) return;
+  MoveGroupBreaks(*undoList_, *redoList_);
+  const TUndoReason lastReason = undoList_->LastReason();
+  const TVelEditUndoItem* first = undoList_->LastRecord();
+  if (!first) return;
+  const std::int32_t step = first->StepNumber;
+  // Every counterpart record of this step shares its number, so one redo replays it whole.
+  const std::int32_t savedStep = redoList_->OpenBlockStep();
+  redoList_->SetOpenBlockStep(step);
+  try {
+    do {
+      UndoOneRecord();
+    } while (ContinuesStep(undoList_->LastRecord(), step, lastReason,
+                           options_.Contains(eoGroupUndo)));
+    MoveGroupBreaks(*undoList_, *redoList_);
+  } catch (...) {
+    redoList_->SetOpenBlockStep(savedStep);
+    throw;
+  }
+  redoList_->SetOpenBlockStep(savedStep);
+}
+
+void TCustomVelEdit::PerformRedo() {
+  if (GetReadOnly()) return;
+  MoveGroupBreaks(*redoList_, *undoList_);
+  const TUndoReason lastReason = redoList_->LastReason();
+  const TVelEditUndoItem* first = redoList_->LastRecord();
+  if (!first) return;
+  const std::int32_t step = first->StepNumber;
+  const std::int32_t savedStep = undoList_->OpenBlockStep();
+  undoList_->SetOpenBlockStep(step);
+  try {
+    do {
+      RedoOneRecord();
+    } while (ContinuesStep(redoList_->LastRecord(), step, lastReason,
+                           options_.Contains(eoGroupUndo)));
+    MoveGroupBreaks(*redoList_, *undoList_);
+  } catch (...) {
+    undoList_->SetOpenBlockStep(savedStep);
+    throw;
+  }
+  undoList_->SetOpenBlockStep(savedStep);
+}
+
+void TCustomVelEdit::UndoOneRecord() {
+  const std::unique_ptr<TVelEditUndoItem> rec = undoList_->TakeLastRecord();
+  if (!rec) return;
+  const TVelSelectionMode savedMode = selectionMode_;
+  const bool hadPastEol = options_.Contains(eoScrollPastEol);
+  SetSelectionMode(rec->SelectionMode);
+  LockUpdates();
+  // Restored text may put the caret beyond a line's end; the setter would pull it back.
+  options_.Include(eoScrollPastEol);
+  auto finish = [&] {
+    SetSelectionMode(savedMode);
+    if (!hadPastEol) options_.Exclude(eoScrollPastEol);
+    UnlockUpdates();
+  };
+  try {
+    const TUndoReason reason = rec->Reason;
+    const TextPoint s = rec->StartPos;
+    const TextPoint e = rec->EndPos;
+    const TVelSelectionMode m = rec->SelectionMode;
+    if (IsInsertion(reason) || reason == urPadding) {
+      PlaceCaretAndSelection(s, s, e);
+      redoList_->RecordChange(reason, s, e, SelectedText(), m);
+      ReplaceSelectionPrimitive(m, rec->Text, false);
+      SetCaretPos(s);
+    } else if (IsDeletion(reason)) {
+      const TextPoint p = m == smColumn ? TextPoint{std::min(s.Char, e.Char),
+                                                    std::min(s.Line, e.Line)}
+                                        : EarlierPoint(s, e);
+      const bool caretAtStart = reason == urDeleteKeepStart || reason == urDeleteAfterCaret;
+      // A deletion that took the last lines away needs a line to put them back on.
+      if (caretAtStart && LineCount() < p.Line) {
+        SetCaretPos({1, LineCount()});
+        lines_->Add({});
+      }
+      PlaceCaretAndSelection(p, p, p);
+      ReplaceSelectionPrimitive(m, rec->Text, false);
+      const TextPoint q = caretAtStart ? s : e;
+      if (reason == urDeleteBeforeCaret || reason == urDeleteAfterCaret)
+        SetCaretPos(q);
+      else
+        PlaceCaretAndSelection(q, s, e);
+      redoList_->RecordChange(reason, s, e, {}, m);
+      EnsureCaretVisible();
+    } else if (reason == urLineBreak) {
+      SetCaretPos(s);
+      redoList_->RecordChange(urLineBreak, s, e, {}, m);
+      if (caretPos_.Line >= 1) {
+        std::string head = CaretLineText();
+        const std::size_t width = std::size_t(std::max(caretPos_.Char - 1, 0));
+        if (head.size() < width &&
+            LeadingBlankBytes(rec->Text, options_.Contains(eoAutoIndent)) == 0)
+          head.append(width - head.size(), ' ');
+        if (e.Line < LineCount()) lines_->Delete(e.Line);
+        SetCaretPos(s);
+        SetLineTrimmed(caretPos_.Line - 1, head + rec->Text);
+        NotifyLinesDeleted(caretPos_.Line, 1);
+      }
+    } else if (reason == urIndent) {
+      redoList_->RecordChange(urIndent, s, e, rec->Text, m);
+      PlaceCaretAndSelection(e, s, e);
+    } else if (reason == urUnindent) {
+      redoList_->RecordChange(urUnindent, s, e, rec->Text, m);
+      InsertColumnBlock({1, s.Line}, {1, e.Line}, rec->Text, false);
+      PlaceCaretAndSelection(s, s, e);
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void TCustomVelEdit::RedoOneRecord() {
+  const std::unique_ptr<TVelEditUndoItem> rec = redoList_->TakeLastRecord();
+  if (!rec) return;
+  const TVelSelectionMode savedMode = selectionMode_;
+  const bool hadPastEol = options_.Contains(eoScrollPastEol);
+  SetSelectionMode(rec->SelectionMode);
+  LockUpdates();
+  options_.Include(eoScrollPastEol);
+  // Records written now belong to the replayed step: they must not end the chance to redo.
+  redoInProgress_ = true;
+  auto finish = [&] {
+    redoInProgress_ = false;
+    SetSelectionMode(savedMode);
+    if (!hadPastEol) options_.Exclude(eoScrollPastEol);
+    UnlockUpdates();
+  };
+  try {
+    const TUndoReason reason = rec->Reason;
+    const TextPoint s = rec->StartPos;
+    const TextPoint e = rec->EndPos;
+    const TVelSelectionMode m = rec->SelectionMode;
+    if (IsInsertion(reason)) {
+      PlaceCaretAndSelection(s, s, s);
+      ReplaceSelectionPrimitive(m, rec->Text, false);
+      SetCaretPos(e);
+      undoList_->RecordChange(reason, s, e, SelectedText(), m);
+      if (reason == urDragInsert) PlaceCaretAndSelection(s, s, e);
+    } else if (IsDeletion(reason)) {
+      PlaceCaretAndSelection(s, s, e);
+      undoList_->RecordChange(reason, s, e, SelectedText(), m);
+      ReplaceSelectionPrimitive(m, rec->Text, false);
+      SetCaretPos(s);
+    } else if (reason == urLineBreak) {
+      PlaceCaretAndSelection(s, s, s);
+      ProcessCommand(ecLineBreak, '\r', nullptr);
+    } else if (reason == urIndent) {
+      undoList_->RecordChange(urIndent, s, e, rec->Text, m);
+      PlaceCaretAndSelection(e, s, e);
+    } else if (reason == urUnindent) {
+      undoList_->RecordChange(urUnindent, s, e, rec->Text, smColumn);
+      const std::vector<std::string_view> segments = Segments(rec->Text);
+      int line = s.Line;
+      SetCaretLine(line);
+      for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (!segments[i].empty() && line <= LineCount()) {
+          const std::string_view text = lines_->Get(line - 1);
+          const std::size_t n = std::min(segments[i].size(), text.size());
+          lines_->Put(line - 1, std::string(text.substr(n)));
+        }
+        if (i + 1 < segments.size()) SetCaretLine(++line);
+      }
+      // Columns left of the line start would be no place for the caret.
+      const TextPoint caret{std::max(s.Char - tabWidth_, 1), s.Line};
+      const TextPoint end{std::max(e.Char - int(segments.back().size()), 1), e.Line};
+      PlaceCaretAndSelection(caret, caret, end);
+    } else if (reason == urPadding) {
+      undoList_->RecordChange(urPadding, s, e, {}, m);
+      PlaceCaretAndSelection(e, e, e);
+      ReplaceSelectionPrimitive(m, rec->Text, false);
+      SetCaretPos(s);
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+}  // namespace vel
