@@ -149,6 +149,21 @@ TEST_F(QtKeyboardTest, AccentedLetterInUtf8IsOneComposedString) {
   EXPECT_EQ(seen, (std::vector<Seen>{{ecImeStr, "\xC3\xA9"}, {ecChar, "e"}}));
 }
 
+TEST_F(QtKeyboardTest, TypedTextLandsInTheLine) {
+  TCodePageScope scope(TCodePage::Utf8());
+  editor.OnProcessCommand = nullptr;  // let the commands run
+  Press(Qt::Key_C, Qt::NoModifier, "c");
+  Press(Qt::Key_A, Qt::NoModifier, "a");
+  Press(Qt::Key_F, Qt::NoModifier, "f");
+  Press(Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+  Press(Qt::Key_Return, Qt::NoModifier, "\r");
+  Press(Qt::Key_X, Qt::NoModifier, "x");
+  ASSERT_EQ(editor.Lines().Count(), 2);
+  EXPECT_EQ(editor.Lines()[0], "caf\xC3\xA9");
+  EXPECT_EQ(editor.Lines()[1], "x");
+  EXPECT_EQ(editor.CaretPos(), (TextPoint{2, 2}));
+}
+
 TEST_F(QtKeyboardTest, AccentedLetterInASingleByteCodePageIsOneCharacter) {
   TCodePageScope scope(TCodePage::SingleByte());
   Press(Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
