@@ -92,48 +92,34 @@ void TCustomVelEdit::ClearUndoHistories() {
 }
 
 void TCustomVelEdit::PerformUndo() {
-  if (GetReadOnly()) return;
-  MoveGroupBreaks(*undoList_, *redoList_);
-  const TUndoReason lastReason = undoList_->LastReason();
-  const TVelEditUndoItem* first = undoList_->LastRecord();
-  if (!first) return;
-  const std::int32_t step = first->StepNumber;
-  // Every counterpart record of this step shares its number, so one redo replays it whole.
-  const std::int32_t savedStep = redoList_->OpenBlockStep();
-  redoList_->SetOpenBlockStep(step);
-  try {
-    do {
-      UndoOneRecord();
-    } while (ContinuesStep(undoList_->LastRecord(), step, lastReason,
-                           options_.Contains(eoGroupUndo)));
-    MoveGroupBreaks(*undoList_, *redoList_);
-  } catch (...) {
-    redoList_->SetOpenBlockStep(savedStep);
-    throw;
-  }
-  redoList_->SetOpenBlockStep(savedStep);
+  if (!GetReadOnly()) PerformStep(*undoList_, *redoList_, &TCustomVelEdit::UndoOneRecord);
 }
 
 void TCustomVelEdit::PerformRedo() {
-  if (GetReadOnly()) return;
-  MoveGroupBreaks(*redoList_, *undoList_);
-  const TUndoReason lastReason = redoList_->LastReason();
-  const TVelEditUndoItem* first = redoList_->LastRecord();
+  if (!GetReadOnly()) PerformStep(*redoList_, *undoList_, &TCustomVelEdit::RedoOneRecord);
+}
+
+// Takes back one step of `from`, recording its counterpart in `to`.
+void TCustomVelEdit::PerformStep(TVelEditUndoList& from, TVelEditUndoList& to,
+                                 void (TCustomVelEdit::*oneRecord)()) {
+  MoveGroupBreaks(from, to);
+  const TUndoReason lastReason = from.LastReason();
+  const TVelEditUndoItem* first = from.LastRecord();
   if (!first) return;
   const std::int32_t step = first->StepNumber;
-  const std::int32_t savedStep = undoList_->OpenBlockStep();
-  undoList_->SetOpenBlockStep(step);
+  // Every counterpart record of this step shares its number, so one step replays it whole.
+  const std::int32_t savedStep = to.OpenBlockStep();
+  to.SetOpenBlockStep(step);
   try {
     do {
-      RedoOneRecord();
-    } while (ContinuesStep(redoList_->LastRecord(), step, lastReason,
-                           options_.Contains(eoGroupUndo)));
-    MoveGroupBreaks(*redoList_, *undoList_);
+      (this->*oneRecord)();
+    } while (ContinuesStep(from.LastRecord(), step, lastReason, options_.Contains(eoGroupUndo)));
+    MoveGroupBreaks(from, to);
   } catch (...) {
-    undoList_->SetOpenBlockStep(savedStep);
+    to.SetOpenBlockStep(savedStep);
     throw;
   }
-  undoList_->SetOpenBlockStep(savedStep);
+  to.SetOpenBlockStep(savedStep);
 }
 
 void TCustomVelEdit::UndoOneRecord() {

@@ -419,6 +419,8 @@ class TCustomVelEdit {
   void ChangeCase(TVelEditorCommand command);
   void ToggleCase();
   // -- undo: private members of undo and redo --
+  void PerformStep(TVelEditUndoList& from, TVelEditUndoList& to,
+                   void (TCustomVelEdit::*oneRecord)());
   // Takes back or replays the newest record of the undo or redo history.
   void UndoOneRecord();
   void RedoOneRecord();
