@@ -102,11 +102,41 @@ std::string TCustomVelEdit::SelectedText() const {
   return out;
 }
 
+namespace {
+
+// Spaces only, as the trimming option means: tabs at a line's end stay.
+int TrailingBlankCount(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return int(text.size() - n);
+}
+
+}  // namespace
+
+// Trimming takes the blanks an edit leaves at a line's end, but not those that already ended
+// a line the edit touched: an edit elsewhere on the line must not cost the user those bytes,
+// and undo and redo can only give back what the records say.
+std::string TCustomVelEdit::TrimmedAfterEdit(std::string_view text, std::string_view before,
+                                             std::string_view otherBefore) {
+  const int keep = std::min(TrailingBlankCount(text), std::max(TrailingBlankCount(before),
+                                                               TrailingBlankCount(otherBefore)));
+  return std::string(text.substr(0, text.size() - std::size_t(TrailingBlankCount(text) - keep)));
+}
+
 void TCustomVelEdit::SetLineTrimmed(int index, std::string_view text) {
-  if (options_.Contains(eoTrimTrailingSpaces))
-    lines_->Put(index, StripTrailingBlanks(text));
-  else
+  if (!options_.Contains(eoTrimTrailingSpaces)) {
     lines_->Put(index, text);
+    return;
+  }
+  const std::string_view before = index < LineCount() ? lines_->Get(index) : std::string_view();
+  lines_->Put(index, TrimmedAfterEdit(text, before, before));
+}
+
+std::string TCustomVelEdit::JoinedLine(std::string_view joined, std::string_view first,
+                                       std::string_view last) const {
+  if (options_.Contains(eoScrollPastEol) && options_.Contains(eoTrimTrailingSpaces))
+    return TrimmedAfterEdit(joined, first, last);
+  return std::string(joined);
 }
 
 TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
@@ -122,9 +152,8 @@ TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
       bb.Char = ColumnOnCharacter(first, bb.Char);
       std::string joined(BytesBetween(first, 1, bb.Char));
       joined += BytesFrom(last, ColumnOnCharacter(last, be.Char));
+      joined = JoinedLine(joined, first, last);
       lines_->RemoveLines(bb.Line, be.Line - bb.Line);
-      if (options_.Contains(eoScrollPastEol) && options_.Contains(eoTrimTrailingSpaces))
-        joined = StripTrailingBlanks(joined);
       lines_->Put(bb.Line - 1, joined);
       NotifyLinesDeleted(bb.Line, be.Line - bb.Line);
       break;
@@ -154,6 +183,21 @@ TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
   return bb;
 }
 
+// Appends a line; when recording, as the stream insertion of a line break and the text at
+// the end of the last line, which an undo takes back whole.
+void TCustomVelEdit::AddLineRecorded(const std::string& text, bool record) {
+  const int count = LineCount();
+  const TextPoint end{int(text.size()) + 1, count + 1};
+  if (count == 0) {
+    lines_->Add(text);
+    if (record) undoList_->RecordChange(urInsert, {1, 1}, end, {}, smNormal);
+    return;
+  }
+  const TextPoint start{int(lines_->Get(count - 1).size()) + 1, count};
+  lines_->Add(text);
+  if (record) undoList_->RecordChange(urInsert, start, end, {}, smNormal);
+}
+
 void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view text,
                                        bool recordPieces) {
   const std::vector<std::string_view> segments = SplitSegments(text);
@@ -169,10 +213,13 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
       head.append(std::size_t(column - 1) - head.size(), ' ');
       std::string tail(BytesFrom(line, column));
       head += segments.front();
+      // Where the inserted text ends on its last line: the caret goes there.
+      std::size_t textEnd = head.size();
       if (segments.size() == 1) {
         head += tail;
         SetLineTrimmed(caret.Line - 1, head);
       } else {
+        textEnd = segments.back().size();
         SetLineTrimmed(caret.Line - 1, head);
         added = int(segments.size()) - 1;
         // All new lines at once, then filled: no record moves once per line.
@@ -184,8 +231,8 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
           SetLineTrimmed(caret.Line - 1, s);
         }
       }
-      if (trim) tail = StripTrailingBlanks(tail);
-      caret.Char = int(lines_->Get(caret.Line - 1).size()) + 1 - int(tail.size());
+      // Trimming may have taken blanks the text ended with: the caret stays in the line.
+      caret.Char = int(std::min(textEnd, lines_->Get(caret.Line - 1).size())) + 1;
       StatusChanged({scCaretColumn});
       break;
     }
@@ -220,13 +267,19 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
           if (caret.Line > LineCount()) {
             // Rows below the text become new lines; an empty row there still takes a line,
             // so the rows keep their places.
-            while (LineCount() < caret.Line - 1) lines_->Add({});
-            std::string s(std::size_t(x0 - 1), ' ');
+            while (LineCount() < caret.Line - 1) AddLineRecorded({}, recordPieces);
+            AddLineRecorded(std::string(std::size_t(x0 - 1), ' '), recordPieces);
+            at = int(lines_->Get(caret.Line - 1).size()) + 1;
+            std::string s(lines_->Get(caret.Line - 1));
             s += segment;
-            lines_->Add(s);
+            lines_->Put(caret.Line - 1, s);
           } else {
             std::string s(lines_->Get(caret.Line - 1));
             if (int(s.size()) < x0) {
+              // The spaces up to the block's column are a change of their own.
+              if (recordPieces && int(s.size()) < x0 - 1)
+                undoList_->RecordChange(urPadding, {x0, caret.Line},
+                                        {int(s.size()) + 1, caret.Line}, {}, smNormal);
               s.append(std::size_t(x0 - 1) - s.size(), ' ');
               s += segment;
             } else {
@@ -279,6 +332,15 @@ void TCustomVelEdit::ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std:
   UnlockUpdates();
 }
 
+// Text put in at `start` past its line's end gets spaces before it; they are recorded as a
+// change of their own, so that an undo takes them away with the text.
+void TCustomVelEdit::RecordPaddingBefore(TextPoint start) {
+  if (selectionMode_ != smNormal || start.Line < 1 || start.Line > LineCount()) return;
+  const int length = int(lines_->Get(start.Line - 1).size());
+  if (start.Char - 1 > length)
+    undoList_->RecordChange(urPadding, start, {length + 1, start.Line}, {}, smNormal);
+}
+
 void TCustomVelEdit::ReplaceSelectionRaw(std::string_view text) {
   if (GetReadOnly()) return;
   ReplaceSelectionPrimitive(selectionMode_, text, true);
@@ -292,26 +354,22 @@ void TCustomVelEdit::ReplaceSelection(std::string_view text) {
     if (HasSelection())
       undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
                               selectionMode_);
-    const TextPoint start = EarlierPoint(selectionBegin_, selectionEnd_);
+    // Without a selection the text goes in at the caret, which typing may have moved away
+    // from the collapsed selection: the record must start where the text does.
+    if (!HasSelection()) selectionBegin_ = selectionEnd_ = caretPos_;
+    TextPoint start = EarlierPoint(selectionBegin_, selectionEnd_);
     const TextPoint end = LaterPoint(selectionBegin_, selectionEnd_);
     selectionBegin_ = start;
     selectionEnd_ = end;
-    // The whole insertion is one record: its column rows are not recorded separately.
-    undoList_->Suspend();
-    redoList_->Suspend();
-    try {
-      ReplaceSelectionRaw(text);
-    } catch (...) {
-      redoList_->Resume();
-      undoList_->Resume();
-      throw;
-    }
-    redoList_->Resume();
-    undoList_->Resume();
-    // The inserted text is a stream from start to the caret; recorded as whole lines it would
-    // take the rest of the last line with it when undone.
-    undoList_->RecordChange(urInsert, start, SelectionLast(), SelectedText(),
-                            selectionMode_ == smLine ? smNormal : selectionMode_);
+    // Whole lines take their text from the first column on.
+    if (selectionMode_ == smLine) start.Char = 1;
+    RecordPaddingBefore(start);
+    ReplaceSelectionRaw(text);
+    // Column rows record themselves as the insertion makes them. Other text is one stream
+    // from start to the caret: recorded as whole lines, its undo would take the rest of the
+    // last line with it.
+    if (selectionMode_ != smColumn)
+      undoList_->RecordChange(urInsert, start, SelectionLast(), SelectedText(), smNormal);
   } catch (...) {
     undoList_->CloseBlock();
     throw;

@@ -170,19 +170,28 @@ void TCustomVelEdit::ScrollRightAfterTyping() {
     SetFirstVisibleColumn(firstVisibleColumn_ + std::min(25, visibleColumnCount_ - 1));
 }
 
+// Typed text over a selection: the deletion and the insertion are one step.
+void TCustomVelEdit::ReplaceSelectionTyped(std::string_view text) {
+  TUndoBlock block(*undoList_);
+  undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
+                          selectionMode_);
+  TextPoint start = SelectionFirst();
+  // Whole lines are replaced from their first column, and that is where the text goes.
+  if (selectionMode_ == smLine) start.Char = 1;
+  RecordPaddingBefore(start);
+  ReplaceSelectionRaw(text);
+  // Column rows have recorded themselves already.
+  if (selectionMode_ != smColumn)
+    undoList_->RecordChange(urInsert, start, selectionEnd_, {}, smNormal);
+}
+
 void TCustomVelEdit::TypeCharacter(char ch) {
   const auto b = static_cast<unsigned char>(ch);
   if (b < 32 || b == 127) return;
   {
     TScrollPastEolScope pastEol(options_);
     if (HasSelection()) {
-      TUndoBlock block(*undoList_);
-      undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
-                              selectionMode_);
-      TextPoint start = SelectionFirst();
-      if (selectionMode_ == smLine) start.Char = 1;
-      ReplaceSelectionRaw(std::string(1, ch));
-      undoList_->RecordChange(urInsert, start, selectionEnd_, {}, smNormal);
+      ReplaceSelectionTyped(std::string_view(&ch, 1));
     } else {
       if (LineCount() == 0) lines_->Add({});
       const int line = caretPos_.Line;
@@ -190,16 +199,19 @@ void TCustomVelEdit::TypeCharacter(char ch) {
       const bool wasEmpty = s.empty();
       const int n = int(s.size());
       const int c = caretPos_.Char;
+      // Past the line's end there is nothing to overwrite: the character is added as in
+      // insert mode, so an undo takes away exactly what came.
+      const bool inserting = insertMode_ || c > n;
       int fill = 0;
       if (c > n) {
-        const int k = insertMode_ ? c - n - 1 : c - n;
+        const int k = c - n - 1;
         const std::string pad = wasEmpty ? IndentText(k, true) : std::string(std::size_t(k), ' ');
         s += pad;
         fill = int(pad.size());
       }
       // A fill with tabs is shorter than the columns it covers.
       const int at = std::min(c, int(s.size()) + 1);
-      if (insertMode_) {
+      if (inserting) {
         s.insert(std::size_t(at - 1), 1, ch);
         const int column = wasEmpty ? int(s.size()) + 1 : c + 1;
         SetLineTrimmed(line - 1, s);
@@ -240,14 +252,7 @@ void TCustomVelEdit::TypeString(std::string_view text) {
   const std::string insert(text.substr(0, text.find('\0')));
   TScrollPastEolScope pastEol(options_);
   if (HasSelection()) {
-    {
-      TUndoBlock block(*undoList_);
-      undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
-                              selectionMode_);
-      const TextPoint start = SelectionFirst();
-      ReplaceSelectionRaw(insert);
-      undoList_->RecordChange(urInsert, start, selectionEnd_, {}, smNormal);
-    }
+    ReplaceSelectionTyped(insert);
     InvalidateGutterLines(-1, -1);
     return;
   }
@@ -257,7 +262,8 @@ void TCustomVelEdit::TypeString(std::string_view text) {
   const int c = caretPos_.Char;
   std::string s = CaretLineText();
   // Fill up to the caret, so the string lands at the caret column.
-  if (int(s.size()) < c - 1) s.append(std::size_t(c - 1) - s.size(), ' ');
+  const int fill = std::max(c - 1 - int(s.size()), 0);
+  s.append(std::size_t(fill), ' ');
   const int k = int(insert.size());
   std::string overwritten;
   if (!insertMode_) {
@@ -271,7 +277,12 @@ void TCustomVelEdit::TypeString(std::string_view text) {
   s.insert(std::size_t(c - 1), insert);
   SetLineTrimmed(line - 1, s);
   SetCaretPos({c + k, line});
-  undoList_->RecordChange(urInsert, {c, line}, caretPos_, overwritten, smNormal);
+  {
+    // The fill is a change of its own, undone with the string.
+    TUndoBlock block(*undoList_);
+    if (fill > 0) undoList_->RecordChange(urPadding, {c, line}, {c - fill, line}, {}, smNormal);
+    undoList_->RecordChange(urInsert, {c, line}, caretPos_, overwritten, smNormal);
+  }
   ScrollRightAfterTyping();
 }
 
@@ -307,11 +318,12 @@ void TCustomVelEdit::DeleteLastCharacter() {
           SetCaretColumn(c - 1);
       } else if (c == 1) {
         if (line > 1) {
-          std::string joined(lines_->Get(line - 2));
-          const int column = int(joined.size()) + 1;
+          const std::string previous(lines_->Get(line - 2));
+          const int column = int(previous.size()) + 1;
+          // Trimmed as the deletion of the line break trims, so a redo gives the same bytes.
+          const std::string joined = JoinedLine(previous + s, previous, s);
           lines_->Delete(line - 1);
           NotifyLinesDeleted(line - 1, 1);
-          joined += options_.Contains(eoTrimTrailingSpaces) ? StripTrailingBlanks(s) : s;
           lines_->Put(line - 2, joined);
           SetCaretPos({column, line - 1});
           removed = kLineBreak;
@@ -383,13 +395,31 @@ void TCustomVelEdit::DeleteCharacter() {
         SetLineTrimmed(line - 1, s);
         undoList_->RecordChange(urDeleteAfterCaret, caretPos_, {c + w, line}, removed, smNormal);
       } else if (line < LineCount()) {
-        s.append(std::size_t(c - n - 1), ' ');
-        s += lines_->Get(line);
-        SetLineTrimmed(line - 1, s);
+        const int fill = c - n - 1;
+        // The join first, then the spaces up to the caret, trimmed as their redo will be.
+        const std::string next(lines_->Get(line));
+        std::string joined = JoinedLine(s + next, s, next);
+        lines_->Put(line - 1, joined);
+        if (fill > 0) {
+          const std::size_t head = std::min(joined.size(), std::size_t(n));
+          std::string padded = joined.substr(0, head);
+          padded.append(std::size_t(n + fill) - head, ' ');
+          padded += joined.substr(head);
+          SetLineTrimmed(line - 1, padded);
+        }
         lines_->Delete(line);
         NotifyLinesDeleted(line, 1);
-        undoList_->RecordChange(urDeleteAfterCaret, caretPos_, {1, line + 1}, kLineBreak,
-                                smNormal);
+        if (fill == 0) {
+          undoList_->RecordChange(urDeleteAfterCaret, caretPos_, {1, line + 1}, kLineBreak,
+                                  smNormal);
+        } else {
+          // Recorded as the join at the line's end and then the spaces up to the caret, so
+          // that undo and redo replay exactly the bytes that changed.
+          TUndoBlock block(*undoList_);
+          undoList_->RecordChange(urDeleteAfterCaret, {n + 1, line}, {1, line + 1}, kLineBreak,
+                                  smNormal);
+          undoList_->RecordChange(urPadding, caretPos_, {n + 1, line}, {}, smNormal);
+        }
       }
     }
   } catch (...) {
@@ -453,12 +483,21 @@ void TCustomVelEdit::DeleteCaretLine() {
   if (HasSelection()) SetSelectionBegin(caretPos_);
   const int line = std::clamp(caretPos_.Line, 1, count);
   std::string text(lines_->Get(line - 1));
+  // The record spans exactly the bytes that go, so a redo takes the whole line again and not
+  // just the part before the caret.
+  const TextPoint lineEnd{int(text.size()) + 1, line};
   if (count == 1) {
-    undoList_->RecordChange(urDeleteKeepStart, {1, line}, caretPos_, text, smNormal);
+    undoList_->RecordChange(urDeleteKeepStart, {1, line}, lineEnd, text, smNormal);
     lines_->Put(0, {});
+  } else if (line < count) {
+    undoList_->RecordChange(urDeleteKeepStart, {1, line}, {1, line + 1}, text + std::string(kLineBreak),
+                            smNormal);
+    lines_->Delete(line - 1);
   } else {
-    if (line < count) text += kLineBreak;
-    undoList_->RecordChange(urDeleteKeepStart, {1, line}, caretPos_, text, smNormal);
+    // The last line goes with the line break before it.
+    const TextPoint previousEnd{int(lines_->Get(line - 2).size()) + 1, line - 1};
+    undoList_->RecordChange(urDeleteKeepStart, previousEnd, lineEnd, std::string(kLineBreak) + text,
+                            smNormal);
     lines_->Delete(line - 1);
   }
   NotifyLinesDeleted(line - 1, 1);
@@ -496,12 +535,12 @@ void TCustomVelEdit::BreakLine(bool moveCaret) {
         break;
       }
     }
-    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, {}, smNormal);
+    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, {}, smNormal, {0, 0}, !moveCaret);
     if (moveCaret) SetCaretColumn(indent + 1);
     lines_->Insert(line - 1, {});
     if (moveCaret) SetCaretLine(line + 1);
   } else if (c > n) {
-    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, {}, smNormal);
+    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, {}, smNormal, {0, 0}, !moveCaret);
     const int indent = LeadingBlankCount(s, false);
     lines_->Insert(line, {});
     if (moveCaret) {
@@ -510,7 +549,7 @@ void TCustomVelEdit::BreakLine(bool moveCaret) {
     }
   } else if (atColumnOne) {
     lines_->Insert(line - 1, {});
-    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, s, smNormal);
+    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, s, smNormal, {0, 0}, !moveCaret);
     if (moveCaret) SetCaretLine(line + 1);
   } else {
     const std::string head = s.substr(0, std::size_t(c - 1));
@@ -518,7 +557,8 @@ void TCustomVelEdit::BreakLine(bool moveCaret) {
     const std::string indent = IndentText(LeadingBlankCount(head, true), true);
     SetLineTrimmed(line - 1, head);
     lines_->Insert(line, indent + tail);
-    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, tail, smNormal);
+    undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, tail, smNormal, {0, 0},
+                            !moveCaret);
     if (moveCaret) SetCaretPos({int(indent.size()) + 1, line + 1});
   }
   NotifyLinesInserted(atColumnOne ? line : line + 1, 1);

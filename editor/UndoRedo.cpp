@@ -39,15 +39,6 @@ bool ContinuesStep(const TVelEditUndoItem* next, std::int32_t step, TUndoReason 
          next->Reason == lastReason;
 }
 
-// The leading blank bytes of a line's rest; none without automatic indentation, whose
-// breaks are the only ones that leave blanks to be padded around.
-int LeadingBlankBytes(std::string_view text, bool autoIndent) {
-  if (text.empty() || !autoIndent) return 0;
-  std::size_t n = 0;
-  while (n < text.size() && (text[n] == ' ' || text[n] == '\t')) ++n;
-  return int(n);
-}
-
 // The pieces of a text between its line ends (CR LF or a lone CR or LF).
 std::vector<std::string_view> Segments(std::string_view text) {
   std::vector<std::string_view> out;
@@ -61,6 +52,13 @@ std::vector<std::string_view> Segments(std::string_view text) {
     out.push_back(text.substr(start, end - start));
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
+}
+
+// Where `text` ends when inserted as a stream at `start`.
+TextPoint EndOfInsertion(TextPoint start, std::string_view text) {
+  const std::vector<std::string_view> segments = Segments(text);
+  if (segments.size() == 1) return {start.Char + int(text.size()), start.Line};
+  return {int(segments.back().size()) + 1, start.Line + int(segments.size()) - 1};
 }
 
 }  // namespace
@@ -106,20 +104,27 @@ void TCustomVelEdit::PerformStep(TVelEditUndoList& from, TVelEditUndoList& to,
   const TUndoReason lastReason = from.LastReason();
   const TVelEditUndoItem* first = from.LastRecord();
   if (!first) return;
-  const std::int32_t step = first->StepNumber;
+  std::int32_t step = first->StepNumber;
   // Every counterpart record of this step shares its number, so one step replays it whole.
   const std::int32_t savedStep = to.OpenBlockStep();
   to.SetOpenBlockStep(step);
   try {
-    do {
+    for (;;) {
       (this->*oneRecord)();
-    } while (ContinuesStep(from.LastRecord(), step, lastReason, options_.Contains(eoGroupUndo)));
+      const TVelEditUndoItem* next = from.LastRecord();
+      if (!ContinuesStep(next, step, lastReason, options_.Contains(eoGroupUndo))) break;
+      // A run joined by its reason brings its whole block along, never half of it.
+      step = next->StepNumber;
+    }
     MoveGroupBreaks(from, to);
   } catch (...) {
     to.SetOpenBlockStep(savedStep);
     throw;
   }
   to.SetOpenBlockStep(savedStep);
+  // The step ends here in the other history too, so undoing and redoing step for step
+  // always come back to the same text: a run merged by its reason stops at this break.
+  to.MarkGroupBoundary();
 }
 
 void TCustomVelEdit::UndoOneRecord() {
@@ -127,13 +132,17 @@ void TCustomVelEdit::UndoOneRecord() {
   if (!rec) return;
   const TVelSelectionMode savedMode = selectionMode_;
   const bool hadPastEol = options_.Contains(eoScrollPastEol);
+  const bool hadTrim = options_.Contains(eoTrimTrailingSpaces);
   SetSelectionMode(rec->SelectionMode);
   LockUpdates();
   // Restored text may put the caret beyond a line's end; the setter would pull it back.
   options_.Include(eoScrollPastEol);
+  // An undo gives back the bytes as they were, blanks at line ends included.
+  options_.Exclude(eoTrimTrailingSpaces);
   auto finish = [&] {
     SetSelectionMode(savedMode);
     if (!hadPastEol) options_.Exclude(eoScrollPastEol);
+    if (hadTrim) options_.Include(eoTrimTrailingSpaces);
     UnlockUpdates();
   };
   try {
@@ -143,7 +152,12 @@ void TCustomVelEdit::UndoOneRecord() {
     const TVelSelectionMode m = rec->SelectionMode;
     if (IsInsertion(reason) || reason == urPadding) {
       PlaceCaretAndSelection(s, s, e);
-      redoList_->RecordChange(reason, s, e, SelectedText(), m);
+      // Bytes typed over come back here; the redo has to know how far they reach.
+      const TextPoint overwrittenEnd =
+          IsInsertion(reason) && m == smNormal && !rec->Text.empty()
+              ? EndOfInsertion(s, rec->Text)
+              : TextPoint{0, 0};
+      redoList_->RecordChange(reason, s, e, SelectedText(), m, overwrittenEnd);
       ReplaceSelectionPrimitive(m, rec->Text, false);
       SetCaretPos(s);
     } else if (IsDeletion(reason)) {
@@ -167,13 +181,13 @@ void TCustomVelEdit::UndoOneRecord() {
       EnsureCaretVisible();
     } else if (reason == urLineBreak) {
       SetCaretPos(s);
-      redoList_->RecordChange(urLineBreak, s, e, {}, m);
+      redoList_->RecordChange(urLineBreak, s, e, {}, m, {0, 0}, rec->CaretStays);
       if (caretPos_.Line >= 1) {
         std::string head = CaretLineText();
         const std::size_t width = std::size_t(std::max(caretPos_.Char - 1, 0));
-        if (head.size() < width &&
-            LeadingBlankBytes(rec->Text, options_.Contains(eoAutoIndent)) == 0)
-          head.append(width - head.size(), ' ');
+        // A break inside a line left exactly the bytes before the caret, less the blanks
+        // trimmed from their end; a break after the end moved nothing and pads nothing.
+        if (head.size() < width && !rec->Text.empty()) head.append(width - head.size(), ' ');
         if (e.Line < LineCount()) lines_->Delete(e.Line);
         SetCaretPos(s);
         SetLineTrimmed(caretPos_.Line - 1, head + rec->Text);
@@ -216,10 +230,24 @@ void TCustomVelEdit::RedoOneRecord() {
     const TextPoint e = rec->EndPos;
     const TVelSelectionMode m = rec->SelectionMode;
     if (IsInsertion(reason)) {
-      PlaceCaretAndSelection(s, s, s);
-      ReplaceSelectionPrimitive(m, rec->Text, false);
+      // Typing over text replaces the bytes its undo put back, in one store of the line as
+      // the typing did, so trimming sees the same line before and after.
+      const TextPoint over = rec->OverwrittenEnd;
+      std::string overwritten;
+      if (over.Line > 0 && over.Line == s.Line && s.Line <= LineCount()) {
+        std::string line(lines_->Get(s.Line - 1));
+        const std::size_t from = std::min(line.size(), std::size_t(s.Char - 1));
+        const std::size_t to = std::min(line.size(), std::size_t(over.Char - 1));
+        overwritten = line.substr(from, to - from);
+        line.resize(std::max(line.size(), std::size_t(s.Char - 1)), ' ');
+        line.replace(std::size_t(s.Char - 1), to > from ? to - from : 0, rec->Text);
+        SetLineTrimmed(s.Line - 1, line);
+      } else {
+        PlaceCaretAndSelection(s, s, s);
+        ReplaceSelectionPrimitive(m, rec->Text, false);
+      }
       SetCaretPos(e);
-      undoList_->RecordChange(reason, s, e, SelectedText(), m);
+      undoList_->RecordChange(reason, s, e, overwritten, m);
       if (reason == urDragInsert) PlaceCaretAndSelection(s, s, e);
     } else if (IsDeletion(reason)) {
       PlaceCaretAndSelection(s, s, e);
@@ -228,7 +256,7 @@ void TCustomVelEdit::RedoOneRecord() {
       SetCaretPos(s);
     } else if (reason == urLineBreak) {
       PlaceCaretAndSelection(s, s, s);
-      ProcessCommand(ecLineBreak, '\r', nullptr);
+      ProcessCommand(rec->CaretStays ? ecInsertLine : ecLineBreak, '\r', nullptr);
     } else if (reason == urIndent) {
       undoList_->RecordChange(urIndent, s, e, rec->Text, m);
       PlaceCaretAndSelection(e, s, e);

@@ -39,6 +39,11 @@ struct TVelEditUndoItem {
   TextPoint EndPos;
   std::string Text;
   std::int32_t StepNumber = 0;
+  // Redo of typing over text: where the bytes the typing replaced end once they are back
+  // ((0, 0) when nothing was replaced), so the redo replaces them again instead of inserting.
+  TextPoint OverwrittenEnd{0, 0};
+  // A line break that left the caret where it was (an inserted line): redone the same way.
+  bool CaretStays = false;
 
   void Assign(const TVelEditUndoItem& source) { *this = source; }
 
@@ -63,7 +68,8 @@ class TVelEditUndoList {
 
   // Appends a record unless suspended; drops the oldest records beyond MaxRecords.
   void RecordChange(TUndoReason reason, TextPoint start, TextPoint end, std::string_view text,
-                    TVelSelectionMode mode);
+                    TVelSelectionMode mode, TextPoint overwrittenEnd = {0, 0},
+                    bool caretStays = false);
 
   void OpenBlock();
   void CloseBlock();

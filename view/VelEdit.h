@@ -331,6 +331,12 @@ class TCustomVelEdit {
   std::string SelectedText() const;
   // Stores line `index` (0-based), without trailing spaces under eoTrimTrailingSpaces.
   void SetLineTrimmed(int index, std::string_view text);
+  // `text` less the trailing blanks beyond those that ended `before` or `otherBefore`.
+  static std::string TrimmedAfterEdit(std::string_view text, std::string_view before,
+                                      std::string_view otherBefore);
+  // Two lines joined by a deletion, trimmed as a deletion trims them.
+  std::string JoinedLine(std::string_view joined, std::string_view first,
+                         std::string_view last) const;
   // Deletes the selection as SelectionMode says, then inserts `text` (which ends at a NUL) as
   // pasteMode says. Only column rows are recorded, and only when recordPieces.
   void ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std::string_view text,
@@ -407,6 +413,7 @@ class TCustomVelEdit {
   int pendingCompositionChars_ = 0;
   // -- typing: private members of typing, deleting and line breaks --
   void TypeCharacter(char ch);
+  void ReplaceSelectionTyped(std::string_view text);
   void TypeString(std::string_view text);
   void ScrollRightAfterTyping();
   void DeleteLastCharacter();
@@ -428,6 +435,8 @@ class TCustomVelEdit {
   // Deletes the covered text of first..last in SelectionMode; returns where the caret goes.
   TextPoint DeleteSelectedText(TextPoint first, TextPoint last);
   // Inserts text at the caret as `mode` says and places the caret after it.
+  void AddLineRecorded(const std::string& text, bool record);
+  void RecordPaddingBefore(TextPoint start);
   void InsertTextAtCaret(TVelSelectionMode mode, std::string_view text, bool recordPieces);
   void FontChanged();
   void GutterChanged();

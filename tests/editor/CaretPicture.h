@@ -59,6 +59,16 @@ inline void SetCaretPicture(TCustomVelEdit& editor, const std::string& picture) 
   }
 }
 
+// The editor's lines joined by LF.
+inline std::string TextOf(const TCustomVelEdit& editor) {
+  std::string out;
+  for (int i = 0; i < editor.Lines().Count(); ++i) {
+    if (i > 0) out += '\n';
+    out += editor.Lines().Get(i);
+  }
+  return out;
+}
+
 // Draws the editor's lines with its caret and, when there is one, its selection.
 inline std::string CaretPictureOf(const TCustomVelEdit& editor) {
   const bool selection = editor.HasSelection();

@@ -223,19 +223,21 @@ TEST_F(RecordingTest, ReplaceSelectionRecordsDeletionAndInsertionInOneBlock) {
   ASSERT_EQ(begin, (TextPoint{3, 2}));
   ASSERT_EQ(end, (TextPoint{2, 1}));
 
-  editor.ReplaceSelection("X\r\nY");
-  EXPECT_EQ(CaretPictureOf(editor), "aXc\ndY|f");
-  ASSERT_EQ(editor.UndoList().RecordCount(), 2);  // no separate column rows
+  editor.ReplaceSelection("X\r\nYZ");
+  EXPECT_EQ(CaretPictureOf(editor), "aXc\ndYZ|f");
+  // The rows are recorded one by one: a rectangle would not fit rows of other widths.
+  ASSERT_EQ(editor.UndoList().RecordCount(), 3);
   EXPECT_EQ(Rec(0).Reason, urDeleteKeepEnd);
   EXPECT_EQ(Rec(0).StartPos, begin);
   EXPECT_EQ(Rec(0).EndPos, end);
   EXPECT_EQ(Rec(0).Text, "b\r\ne");
   EXPECT_EQ(Rec(0).SelectionMode, smColumn);
-  EXPECT_EQ(Rec(1).Reason, urInsert);
-  EXPECT_EQ(Rec(1).StartPos, (TextPoint{2, 1}));
-  EXPECT_EQ(Rec(1).EndPos, (TextPoint{3, 2}));
-  EXPECT_EQ(Rec(1).Text, "");
-  EXPECT_EQ(Rec(0).StepNumber, Rec(1).StepNumber);
+  EXPECT_EQ(Rec(1), (TVelEditUndoItem{urPasteInsert, smColumn, {2, 1}, {3, 1}, "",
+                                      Rec(0).StepNumber}));
+  EXPECT_EQ(Rec(2), (TVelEditUndoItem{urPasteInsert, smColumn, {2, 2}, {4, 2}, "",
+                                      Rec(0).StepNumber}));
+  editor.PerformUndo();
+  EXPECT_EQ(TextOf(editor), "abc\ndef");
   EXPECT_EQ(editor.UndoList().LockDepth(), 0);
   EXPECT_EQ(editor.RedoList().LockDepth(), 0);
 }
@@ -339,6 +341,12 @@ TEST_F(ReplaceFixture, SetLineTrimmedFollowsOption) {
   SetLines({"a", "b"});
   editor.SetLineTrimmed(1, "x \t  ");
   EXPECT_EQ(editor.Lines().Get(1), "x \t");
+  // Spaces that already ended the line are the user's: an edit elsewhere keeps them.
+  SetLines({"a", "b  "});
+  editor.SetLineTrimmed(1, "xb    ");
+  EXPECT_EQ(editor.Lines().Get(1), "xb  ");
+  editor.SetLineTrimmed(1, "xb");
+  EXPECT_EQ(editor.Lines().Get(1), "xb");
   SetTrim(false);
   editor.SetLineTrimmed(0, "y  ");
   EXPECT_EQ(editor.Lines().Get(0), "y  ");

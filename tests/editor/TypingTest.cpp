@@ -75,7 +75,10 @@ const TypingCase kBackspaceCases[] = {
     {"removes the character before", "ab|c", ecDeleteLastChar, 0, "a|c"},
     {"line 1 column 1 does nothing", "|abc", ecDeleteLastChar, 0, "|abc"},
     {"column 1 joins the previous line", "ab\n|cd", ecDeleteLastChar, 0, "ab|cd"},
-    {"join trims the joined text", "ab\n|cd  ", ecDeleteLastChar, 0, "ab|cd"},
+    {"join keeps the spaces that ended the line", "ab\n|cd  ", ecDeleteLastChar, 0,
+     "ab|cd  "},
+    {"join keeps the spaces that ended the line above", "ab  \n|", ecDeleteLastChar, 0,
+     "ab  |"},
     {"virtual space goes to the line end", "ab~~|", ecDeleteLastChar, 0, "ab|"},
     {"virtual space steps one column without smart delete", "ab~~|", ecDeleteLastChar, 0,
      "ab~|", kNoSmartDelete},
@@ -232,7 +235,13 @@ TEST_F(TypingRecordTest, DeleteRecords) {
   ExpectRecord(Last(), urDeleteAfterCaret, {2, 1}, {3, 1}, "b");
   Load("ab~|\ncd");
   Run(ecDeleteChar);
-  ExpectRecord(Last(), urDeleteAfterCaret, {4, 1}, {1, 2}, "\r\n");
+  // A join from past the line's end: the break at the end, then the spaces up to the caret.
+  ASSERT_EQ(Records(), 2);
+  ExpectRecord(editor.UndoList().Record(0), urDeleteAfterCaret, {3, 1}, {1, 2}, "\r\n");
+  ExpectRecord(Last(), urPadding, {4, 1}, {3, 1}, "");
+  Load("ab|\ncd");
+  Run(ecDeleteChar);
+  ExpectRecord(Last(), urDeleteAfterCaret, {3, 1}, {1, 2}, "\r\n");
   Load("|abc def");
   Run(ecDeleteWord);
   ExpectRecord(Last(), urDeleteAfterCaret, {1, 1}, {5, 1}, "abc ");
@@ -244,10 +253,31 @@ TEST_F(TypingRecordTest, DeleteRecords) {
 TEST_F(TypingRecordTest, DeleteLineRecordsTheLineWithItsBreak) {
   Load("ab\nc|d\nef");
   Run(ecDeleteLine);
-  ExpectRecord(Last(), urDeleteKeepStart, {1, 2}, {2, 2}, "cd\r\n");
+  ExpectRecord(Last(), urDeleteKeepStart, {1, 2}, {1, 3}, "cd\r\n");
+  // The last line goes with the break before it, the only line up to its end: the record
+  // spans what went, wherever the caret stood.
   Load("ab\nc|d");
   Run(ecDeleteLine);
-  ExpectRecord(Last(), urDeleteKeepStart, {1, 2}, {2, 2}, "cd");
+  ExpectRecord(Last(), urDeleteKeepStart, {3, 1}, {3, 2}, "\r\ncd");
+  Load("a|bc");
+  Run(ecDeleteLine);
+  ExpectRecord(Last(), urDeleteKeepStart, {1, 1}, {4, 1}, "abc");
+}
+
+TEST_F(TypingRecordTest, DeletedLineComesBackAndGoesAgain) {
+  for (const char* before : {"ab\nc|d\nef", "ab\nc|d", "a|bc", "ab\n~~~|\nef"}) {
+    SCOPED_TRACE(before);
+    Load(before);
+    const std::string text = TextOf(editor);
+    Run(ecDeleteLine);
+    const std::string deleted = TextOf(editor);
+    Run(ecUndo);
+    EXPECT_EQ(TextOf(editor), text);
+    Run(ecRedo);
+    EXPECT_EQ(TextOf(editor), deleted);
+    Run(ecUndo);
+    EXPECT_EQ(TextOf(editor), text);
+  }
 }
 
 TEST_F(TypingRecordTest, LineBreakRecordsTheMovedTail) {

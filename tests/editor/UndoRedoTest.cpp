@@ -81,7 +81,10 @@ TEST_P(ReplaceRoundTrip, OneUndoAndOneRedoEvenWithoutGrouping) {
   EXPECT_EQ(Text(), c.edited);
   EXPECT_FALSE(editor.RedoList().HasRecords());
   ASSERT_TRUE(editor.UndoList().HasRecords());
-  for (int i = 0; i < editor.UndoList().RecordCount(); ++i) EXPECT_EQ(editor.UndoList().Record(i).StepNumber, step);
+  for (int i = 0; i < editor.UndoList().RecordCount(); ++i) {
+    if (editor.UndoList().Record(i).Reason != urGroupBreak)
+      EXPECT_EQ(editor.UndoList().Record(i).StepNumber, step);
+  }
 
   editor.PerformUndo();
   EXPECT_EQ(CaretPictureOf(editor), c.before);
@@ -203,7 +206,8 @@ TEST_F(UndoFixture, LineBreakUndoJoinsLinesAndMovesMarks) {
   editor.PerformUndo();
   EXPECT_EQ(CaretPictureOf(editor), "ab|cd\nz");
   EXPECT_EQ(m->Line(), 1);
-  EXPECT_EQ(editor.RedoList().LastReason(), urLineBreak);
+  ASSERT_EQ(editor.RedoList().RecordCount(), 2);  // the break and the end of its step
+  EXPECT_EQ(editor.RedoList().Record(0).Reason, urLineBreak);
 }
 
 TEST_F(UndoFixture, PaddingAndCharacterAreTakenBackAndReplayed) {
@@ -282,7 +286,9 @@ TEST_F(UndoFixture, ColumnInsertionRoundTrip) {
   editor.PerformUndo();
   EXPECT_EQ(Text(), "ab\ncd\ne");
   EXPECT_EQ(editor.UndoList().RecordCount(), 0);
-  EXPECT_EQ(editor.RedoList().RecordCount(), 3);  // one per row, nothing extra
+  // One per row, and the break that ends the step.
+  ASSERT_EQ(editor.RedoList().RecordCount(), 4);
+  EXPECT_EQ(editor.RedoList().LastReason(), urGroupBreak);
   EXPECT_FALSE(editor.Options().Contains(eoScrollPastEol));
 }
 

@@ -1,0 +1,326 @@
+// The cost of one keystroke, from the command to the repainted screen, in the middle of a
+// generated Oracle script of 1 MB and of a large size (VELMORA_BENCH_MB, default 100): typing a
+// character, Backspace, Enter in the middle of a line, and undoing a paste of ten lines. The
+// 1 MB figure is the floor the large one is measured against: the aim is the same cost
+// whatever the length of the text.
+//
+// Each timed keystroke is followed, outside the timing, by its inverse (Undo, or for the undo
+// case the paste again), so the text, the caret and the histories stay as they were and every
+// keystroke does the same work.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BenchScript.h"
+#include "app/Main.h"
+#include "editor/VelEditKeyCmds.h"
+#include "platform/headless/HeadlessWindowHost.h"
+#include "platform/headless/RecordingCanvas.h"
+#include "view/VelEdit.h"
+
+namespace {
+
+using vel::bench::Clock;
+using vel::bench::Median;
+using vel::bench::Seconds;
+
+// A window of a usual size on a desktop screen.
+constexpr int kClientWidth = 1000;
+constexpr int kClientHeight = 700;
+
+// The caret line: the second line of the first PL/SQL block after the middle of the text. The
+// generator repeats the block at every size, so the keystrokes edit the same line, and the
+// block's twenty lines below it fill most of the screen under the caret the same way too.
+constexpr std::string_view kBlockStart = "DECLARE";
+constexpr std::string_view kCaretLineText = "  v_count  NUMBER := 0;";
+
+// Ten lines of a paste: a query, as the clipboard gives it (CR LF between lines).
+const std::string& PastedText() {
+  static const std::string text =
+      "SELECT o.order_id, o.customer_id, SUM(i.amount) AS total\r\n"
+      "  FROM orders o\r\n"
+      "  JOIN order_items i ON i.order_id = o.order_id  -- items of the order\r\n"
+      " WHERE o.status = 'NEW'\r\n"
+      "   AND o.created_at >= TO_DATE('2024-01-01', 'YYYY-MM-DD')\r\n"
+      "   /* only the open\r\n"
+      "      orders */\r\n"
+      " GROUP BY o.order_id, o.customer_id\r\n"
+      "HAVING SUM(i.amount) > 1000\r\n"
+      " ORDER BY total DESC;\r\n";
+  return text;
+}
+
+// The main window's editor as the program sets it up (stored form: Oracle highlighter, fonts,
+// gutter, keys), in a focused headless window, with a script loaded from a file, the caret in
+// the middle of the caret line, scrolled to the middle of the screen and painted once.
+class KeystrokeScene {
+ public:
+  explicit KeystrokeScene(const std::string& path) : host_(kClientWidth, kClientHeight) {
+    vel::TVelEdit& editor = Editor();
+    editor.SetHost(&host_);
+    host_.SetFocused(true);
+    editor.WMSetFocus();
+    editor.Lines().LoadFromFile(path);
+    lineCount_ = editor.Lines().Count();
+    const int line = FindCaretLine();
+    caret_ = {int(kCaretLineText.size()) / 2 + 1, line};
+    editor.SetCaretPos(caret_);
+    editor.EnsureCaretVisible(true);
+    topLine_ = editor.TopLine();
+    // The first paint works out the colouring states down to the screen, as showing it does.
+    PaintRect({0, 0, kClientWidth, kClientHeight});
+    ForgetRecords();
+  }
+  ~KeystrokeScene() { Editor().SetHost(nullptr); }
+  KeystrokeScene(const KeystrokeScene&) = delete;
+  KeystrokeScene& operator=(const KeystrokeScene&) = delete;
+
+  vel::TVelEdit& Editor() { return form_.txtEditor(); }
+  int CaretLine() const { return caret_.Line; }
+  int LineCount() const { return lineCount_; }
+
+  // Brings the caret back to its place without a selection (after a paste moved it).
+  void PlaceCaret() { Editor().PlaceCaretAndSelection(caret_, caret_, caret_); }
+
+  // Paints what the editor invalidated since the last paint, as the window's paint event
+  // would: the bounding rectangle of the invalidated area, or the whole client after a scroll.
+  void PaintInvalidated() {
+    vel::TRect rect = Editor().PendingInvalidRect();
+    for (const vel::TRect& r : host_.Invalidated) rect = Union(rect, r);
+    if (!host_.Scrolled.empty()) rect = {0, 0, kClientWidth, kClientHeight};
+    if (!rect.IsEmpty()) PaintRect(rect);
+  }
+
+  // Drops what the host and the canvas recorded, so the records stay small.
+  void ForgetRecords() {
+    host_.ClearRecords();
+    host_.CaretCalls.clear();
+    host_.Cursors.clear();
+    canvas_.Clear();
+  }
+
+  // True when the text, the caret and the view are as the scene set them up.
+  bool Unchanged() {
+    vel::TVelEdit& editor = Editor();
+    return editor.Lines().Count() == lineCount_ &&
+           editor.Lines().Get(caret_.Line - 1) == kCaretLineText &&
+           editor.CaretPos().Line == caret_.Line && editor.CaretPos().Char == caret_.Char &&
+           editor.TopLine() == topLine_ && !editor.HasSelection();
+  }
+
+  // The line count and the caret line's text.
+  std::string Fingerprint() {
+    vel::TVelEdit& editor = Editor();
+    return std::to_string(editor.Lines().Count()) + ":" +
+           std::string(editor.Lines().Get(caret_.Line - 1));
+  }
+
+  std::size_t PaintedCalls() const { return canvas_.Calls().size(); }
+
+ private:
+  static vel::TRect Union(const vel::TRect& a, const vel::TRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+  }
+
+  void PaintRect(const vel::TRect& rect) { Editor().Paint(canvas_, rect); }
+
+  // 1-based line of the caret line of the first block from the middle on.
+  int FindCaretLine() {
+    const vel::TVelEditStringList& lines = Editor().Lines();
+    for (int i = lineCount_ / 2; i + 1 < lineCount_; ++i)
+      if (lines.Get(i) == kBlockStart && lines.Get(i + 1) == kCaretLineText) return i + 2;
+    std::fprintf(stderr, "no PL/SQL block after the middle of the script\n");
+    std::exit(1);
+  }
+
+  vel::HeadlessWindowHost host_;
+  vel::TFrmMain form_;
+  vel::RecordingCanvas canvas_;
+  vel::TextPoint caret_;
+  int topLine_ = 1;
+  int lineCount_ = 0;
+};
+
+// The scripts and their loaded scenes, by size in bytes; made once, shared by the cases.
+struct Script {
+  std::string path;
+  std::unique_ptr<KeystrokeScene> scene;
+};
+std::map<std::size_t, Script> g_scripts;
+
+KeystrokeScene& SceneOfSize(std::size_t bytes) {
+  Script& script = g_scripts[bytes];
+  if (!script.scene) {
+    script.path = vel::bench::TempScriptPath();
+    vel::bench::GenerateScript(script.path, bytes);
+    script.scene = std::make_unique<KeystrokeScene>(script.path);
+  }
+  return *script.scene;
+}
+
+void RemoveScripts() {
+  for (auto& [bytes, script] : g_scripts) {
+    script.scene.reset();
+    std::remove(script.path.c_str());
+  }
+  g_scripts.clear();
+}
+
+enum class Case { TypeChar, Backspace, Enter, UndoPaste };
+
+struct CaseInfo {
+  Case which;
+  const char* name;   // of the benchmark
+  const char* label;  // in the summary
+};
+
+constexpr CaseInfo kCases[] = {
+    {Case::TypeChar, "BM_TypeChar", "type a character"},
+    {Case::Backspace, "BM_Backspace", "Backspace"},
+    {Case::Enter, "BM_EnterMidLine", "Enter in a line"},
+    {Case::UndoPaste, "BM_UndoPasteOfTenLines", "undo a 10-line paste"},
+};
+
+// Per keystroke, in seconds, by benchmark name.
+std::map<std::string, std::vector<double>> g_samples;
+
+// Before the timed keystroke: for the undo case the paste it takes back, painted as a window
+// would paint it.
+void Prepare(KeystrokeScene& scene, Case which) {
+  if (which != Case::UndoPaste) return;
+  scene.Editor().ReplaceSelection(PastedText());
+  scene.PaintInvalidated();
+  scene.ForgetRecords();
+}
+
+// The timed keystroke: the command, then the repaint of what it invalidated.
+void Keystroke(KeystrokeScene& scene, Case which) {
+  vel::TVelEdit& editor = scene.Editor();
+  switch (which) {
+    case Case::TypeChar:
+      editor.ProcessCommand(vel::ecChar, 'x', nullptr);
+      break;
+    case Case::Backspace:
+      editor.ProcessCommand(vel::ecDeleteLastChar, '\0', nullptr);
+      break;
+    case Case::Enter:
+      editor.ProcessCommand(vel::ecLineBreak, '\0', nullptr);
+      break;
+    case Case::UndoPaste:
+      editor.ProcessCommand(vel::ecUndo, '\0', nullptr);
+      break;
+  }
+  scene.PaintInvalidated();
+}
+
+// After the timed keystroke: its inverse (Undo; the undo case is undone by the next paste)
+// and the repaint, then the caret back where it started.
+void Restore(KeystrokeScene& scene, Case which) {
+  scene.ForgetRecords();
+  if (which != Case::UndoPaste) {
+    scene.Editor().ProcessCommand(vel::ecUndo, '\0', nullptr);
+    scene.PaintInvalidated();
+  }
+  scene.PlaceCaret();
+  scene.PaintInvalidated();
+  scene.ForgetRecords();
+}
+
+void BM_Keystroke(benchmark::State& state, CaseInfo info, std::size_t bytes, std::string key) {
+  KeystrokeScene& scene = SceneOfSize(bytes);
+  std::vector<double>& samples = g_samples[key];
+  // One untimed round brings the line store's free space and the histories to their place,
+  // and shows that the keystroke edits the text.
+  Prepare(scene, info.which);
+  const std::string before = scene.Fingerprint();
+  Keystroke(scene, info.which);
+  const bool edited = scene.Fingerprint() != before;
+  Restore(scene, info.which);
+  if (!edited) {
+    state.SkipWithError("the keystroke did not change the text");
+    return;
+  }
+  std::size_t painted = 0;
+  for (auto _ : state) {
+    Prepare(scene, info.which);
+    const auto t0 = Clock::now();
+    Keystroke(scene, info.which);
+    const double seconds = Seconds(t0, Clock::now());
+    state.SetIterationTime(seconds);
+    samples.push_back(seconds);
+    painted = scene.PaintedCalls();
+    Restore(scene, info.which);
+  }
+  if (!scene.Unchanged()) state.SkipWithError("the keystroke and its inverse changed the text");
+  state.counters["lines"] = double(scene.LineCount());
+  state.counters["caret_line"] = double(scene.CaretLine());
+  state.counters["paint_calls"] = double(painted);
+}
+
+std::string SizeName(std::size_t bytes) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%gMB", std::round(double(bytes) / (1 << 20) * 10) / 10);
+  return buffer;
+}
+
+std::string BenchmarkName(const CaseInfo& info, std::size_t bytes) {
+  return std::string(info.name) + "/" + SizeName(bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t small = std::size_t(1) << 20;
+  const std::size_t large = vel::bench::ScriptBytes(100);
+  for (const CaseInfo& info : kCases)
+    for (std::size_t bytes : {small, large}) {
+      if (bytes == large && large == small) continue;
+      const std::string name = BenchmarkName(info, bytes);
+      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, name)
+          ->Iterations(50)
+          ->Repetitions(20)
+          ->ReportAggregatesOnly(true)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
+
+  // The runs of all cases and sizes are shuffled, so a busy moment of the machine falls on
+  // both sizes alike and does not tilt their ratio; a flag given on the command line wins.
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, interleave);
+  args.push_back(nullptr);
+  int count = int(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  std::printf("median per keystroke, from the key to the repainted screen (aims: < 2 ms, "
+              "%s/%s ratio <= 1.5):\n",
+              SizeName(large).c_str(), SizeName(small).c_str());
+  for (const CaseInfo& info : kCases) {
+    const auto a = g_samples.find(BenchmarkName(info, small));
+    const auto b = g_samples.find(BenchmarkName(info, large));
+    if (a == g_samples.end() || a->second.empty()) continue;
+    const double floor = Median(a->second);
+    if (b == g_samples.end() || b->second.empty()) {
+      std::printf("  %-22s %9.1f us (%s)\n", info.label, floor * 1e6, SizeName(small).c_str());
+      continue;
+    }
+    const double big = Median(b->second);
+    std::printf("  %-22s %9.1f us (%s) %9.1f us (%s)  ratio %.2f\n", info.label, floor * 1e6,
+                SizeName(small).c_str(), big * 1e6, SizeName(large).c_str(), big / floor);
+  }
+  RemoveScripts();
+  return 0;
+}

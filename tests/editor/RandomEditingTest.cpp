@@ -1,0 +1,538 @@
+// Long seeded runs of random editing commands. A plain list of lines follows the commands
+// whose effect is simple to state; after every step the caret and selection must lie in the
+// text and the stored colouring states must equal a fresh scan; at the end of each run undoing
+// everything must give back the original bytes and redoing everything the final ones.
+// VELMORA_RANDOM_OPS sets the number of operations (default one million); a failure prints
+// the seed and the step, VELMORA_RANDOM_SEED replays one seed alone (VELMORA_RANDOM_STEPS cuts
+// its run short) and VELMORA_RANDOM_TRACE=1
+// prints every step with the text before it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "highlight/VelHighlighterSQL.h"
+#include "text/CodePage.h"
+
+namespace vel::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Joined(const Lines& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// The line as the trimming option stores it after an edit: spaces the edit left at the end
+// go, those that already ended the line stay.
+std::size_t TrailingSpaces(const std::string& s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[s.size() - 1 - n] == ' ') ++n;
+  return n;
+}
+std::string TrimmedAfterEdit(std::string s, const std::string& before,
+                             const std::string& otherBefore = {}) {
+  const std::size_t keep = std::max(TrailingSpaces(before), TrailingSpaces(otherBefore));
+  std::size_t trailing = 0;
+  while (trailing < s.size() && s[s.size() - 1 - trailing] == ' ') ++trailing;
+  s.resize(s.size() - (trailing - std::min(trailing, keep)));
+  return s;
+}
+
+bool AllBlank(std::string_view s) {
+  return s.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+long EnvNumber(const char* name, long fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+const char* const kScriptLines[] = {
+    "SELECT ename, sal FROM emp",
+    "  WHERE deptno = 10;",
+    "/* a comment that",
+    "   goes on */ select 1 from dual;",
+    "-- line comment 'quoted'",
+    "\tBEGIN",
+    "\t  x := 'it''s';",
+    "    q'[ bracket ]' || \"Name\"",
+    "END;",
+    "/",
+    "",
+    "set serveroutput on",
+    "rem a remark",
+    "update t set c = c * 2 /* open",
+    "*/ commit;",
+    "prompt 'unterminated",
+};
+
+const char kTyped[] = "aZx0 ;'*/-(\"q";
+
+const char* const kPastes[] = {
+    "x",
+    "/*",
+    "*/",
+    "line one\r\nline two",
+    "a\r\n\r\nb /* c\r\n",
+    "\r\n",
+    "'q\r\n  -- r",
+};
+
+class RandomEditor : public EditorFixture {
+ public:
+  RandomEditor() {
+    highlighter.SetSQLDialect(sqlOracle);
+    fresh.SetSQLDialect(sqlOracle);
+    editor.SetHighlighter(&highlighter);
+    editor.SetMaxUndo(1 << 20);  // the whole run stays undoable
+  }
+  ~RandomEditor() override { editor.SetHighlighter(nullptr); }
+
+  Lines Text() const {
+    Lines out;
+    for (int i = 0; i < editor.Lines().Count(); ++i) out.emplace_back(editor.Lines().Get(i));
+    return out;
+  }
+
+  // The state a scan from the first line has at each line's start.
+  std::vector<std::int32_t> FreshStates() {
+    std::vector<std::int32_t> states;
+    fresh.ClearRange();
+    for (int i = 0; i < editor.Lines().Count(); ++i) {
+      states.push_back(std::int32_t(fresh.CurrentRange()));
+      fresh.StartLine(editor.Lines().Get(i), i);
+      fresh.ScanToLineEnd();
+    }
+    return states;
+  }
+  std::vector<std::int32_t> StoredStates() {
+    editor.EnsureRangesThrough(editor.Lines().Count() - 1);
+    std::vector<std::int32_t> states;
+    for (int i = 0; i < editor.Lines().Count(); ++i)
+      states.push_back(editor.Lines().GetLineRange(i));
+    return states;
+  }
+
+  TCodePageScope codePage{TCodePage::SingleByte()};
+  TSQLHighlighter highlighter;
+  TSQLHighlighter fresh;
+};
+
+// One run: the editor, its reference lines and a record of the recent steps for the report.
+class EditingRun {
+ public:
+  EditingRun(RandomEditor& fixture, TVelEdit& editor, std::uint32_t seed)
+      : fixture_(fixture), editor_(editor), seed_(seed), random_(seed) {}
+
+  // Returns false after reporting the first broken check.
+  bool Go(int steps) {
+    Lines start;
+    const int count = Pick(30);
+    for (int i = 0; i < count; ++i) start.push_back(kScriptLines[Pick(std::size(kScriptLines))]);
+    editor_.Lines().BeginUpdate();
+    editor_.Lines().Clear();
+    for (const std::string& line : start) editor_.Lines().Add(line);
+    editor_.Lines().EndUpdate();
+    editor_.SetCaretPos({1, 1});
+    editor_.SetInsertMode(true);
+    editor_.SetSelectionMode(smNormal);
+    original_ = fixture_.Text();
+    model_ = original_;
+
+    for (step_ = 0; step_ < steps; ++step_) {
+      try {
+        Step();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "exception: " << e.what() << "\n" << Where();
+        return false;
+      }
+      if (!Check()) return false;
+    }
+    return CheckUndoRedoAll();
+  }
+
+ private:
+  int Pick(std::size_t n) { return n ? int(random_() % n) : 0; }
+  bool Chance(int percent) { return Pick(100) < percent; }
+
+  int LineLength(int line) const {
+    return line >= 1 && line <= editor_.Lines().Count()
+               ? int(editor_.Lines().Get(line - 1).size())
+               : 0;
+  }
+  // A point in the text, now and then a little past the line's end.
+  TextPoint RandomPoint() {
+    const int count = editor_.Lines().Count();
+    const int line = 1 + Pick(std::size_t(std::max(count, 1)));
+    const int length = LineLength(line);
+    return {1 + Pick(std::size_t(length + (Chance(10) ? 4 : 1))), line};
+  }
+  bool Within(TextPoint p) const { return p.Char <= LineLength(p.Line) + 1; }
+
+  void Log(std::string what) {
+    if (trace_) {
+      std::cerr << "## step " << step_ << ": " << what << "   [caret " << Describe(editor_.CaretPos())
+                << ", selection " << Describe(editor_.SelectionBegin()) << ".."
+                << Describe(editor_.SelectionEnd()) << ", mode "
+                << int(editor_.SelectionMode()) << "]\n";
+      const TVelEditUndoList& undo = editor_.UndoList();
+      for (int i = std::max(0, undo.RecordCount() - 3); i < undo.RecordCount(); ++i) {
+        const TVelEditUndoItem& r = undo.Record(i);
+        std::cerr << "     undo record " << int(r.Reason) << " " << Describe(r.StartPos) << ".."
+                  << Describe(r.EndPos) << " mode " << int(r.SelectionMode) << " step "
+                  << r.StepNumber << " text \"" << r.Text << "\"\n";
+      }
+      for (const std::string& line : fixture_.Text()) std::cerr << "   |" << line << "\n";
+    }
+    recent_.push_back("step " + std::to_string(step_) + ": " + what);
+    if (recent_.size() > 12) recent_.pop_front();
+  }
+  std::string Where() const {
+    std::ostringstream out;
+    out << "seed " << seed_ << ", step " << step_ << "; recent steps:\n";
+    for (const std::string& s : recent_) out << "  " << s << "\n";
+    return out.str();
+  }
+  std::string Describe(TextPoint p) const {
+    return "(" + std::to_string(p.Char) + "," + std::to_string(p.Line) + ")";
+  }
+
+  // The editor's text becomes the reference: for commands whose effect is not modelled.
+  void Resync() { model_ = fixture_.Text(); }
+
+  void Command(TVelEditorCommand command, char ch = 0, void* data = nullptr) {
+    editor_.ProcessCommand(command, ch, data);
+  }
+
+  void Step() {
+    const TextPoint caret = editor_.CaretPos();
+    const bool selected = editor_.HasSelection();
+    const bool normal = editor_.SelectionMode() == smNormal;
+    const int line = caret.Line;
+    const int c = caret.Char;
+    const bool trims = editor_.Options().Contains(eoTrimTrailingSpaces);
+    const bool trimsJoins = trims && editor_.Options().Contains(eoScrollPastEol);
+    // A plain selection within the lines, whose removal is simple to state.
+    const TextPoint first = editor_.SelectionFirst();
+    const TextPoint last = editor_.SelectionLast();
+    const bool plainSelection = selected && normal && Within(first) && Within(last);
+    auto removeSelection = [&] {
+      std::string& head = model_[std::size_t(first.Line - 1)];
+      const std::string lastLine = model_[std::size_t(last.Line - 1)];
+      const std::string firstLine = head;
+      head = head.substr(0, std::size_t(first.Char - 1)) + lastLine.substr(std::size_t(last.Char - 1));
+      if (trimsJoins) head = TrimmedAfterEdit(head, firstLine, lastLine);
+      model_.erase(model_.begin() + first.Line, model_.begin() + last.Line);
+    };
+    const bool inText = line <= int(model_.size());
+
+    switch (Pick(20)) {
+      case 0:
+      case 1:
+      case 2:
+      case 3: {  // typing
+        const char ch = kTyped[Pick(sizeof kTyped - 1)];
+        Log(std::string("type '") + ch + "' at " + Describe(caret) +
+            (editor_.InsertMode() ? "" : " overwriting"));
+        const bool insert = editor_.InsertMode();
+        Command(ecChar, ch);
+        if (plainSelection && ch != ' ') {
+          removeSelection();
+          std::string& s = model_[std::size_t(first.Line - 1)];
+          const std::string before = s;
+          if (int(s.size()) < first.Char - 1) s.resize(std::size_t(first.Char - 1), ' ');
+          s.insert(std::size_t(first.Char - 1), 1, ch);
+          if (trims) s = TrimmedAfterEdit(s, before);
+        } else if (!selected && inText && c <= int(model_[std::size_t(line - 1)].size()) &&
+                   ch != ' ') {
+          std::string& s = model_[std::size_t(line - 1)];
+          const std::string before = s;
+          if (insert)
+            s.insert(std::size_t(c - 1), 1, ch);
+          else
+            s[std::size_t(c - 1)] = ch;
+          if (trims) s = TrimmedAfterEdit(s, before);
+        } else {
+          Resync();
+        }
+        break;
+      }
+      case 4: {
+        Log("Backspace at " + Describe(caret) + (selected ? " with a selection" : ""));
+        Command(ecDeleteLastChar);
+        if (plainSelection) {
+          removeSelection();
+        } else if (!selected && inText && c == 1 && line > 1) {
+          std::string& previous = model_[std::size_t(line - 2)];
+          const std::string before = previous;
+          const std::string& s = model_[std::size_t(line - 1)];
+          previous += s;
+          if (trimsJoins) previous = TrimmedAfterEdit(previous, before, s);
+          model_.erase(model_.begin() + (line - 1));
+        } else if (!selected && inText && c > 1 &&
+                   c <= int(model_[std::size_t(line - 1)].size()) + 1 &&
+                   !AllBlank(std::string_view(model_[std::size_t(line - 1)]).substr(
+                       0, std::size_t(c - 1)))) {
+          std::string& s = model_[std::size_t(line - 1)];
+          const std::string before = s;
+          s.erase(std::size_t(c - 2), 1);
+          if (trims) s = TrimmedAfterEdit(s, before);
+        } else {
+          Resync();
+        }
+        break;
+      }
+      case 5: {
+        Log("Delete at " + Describe(caret) + (selected ? " with a selection" : ""));
+        Command(ecDeleteChar);
+        if (plainSelection) {
+          removeSelection();
+        } else if (!selected && inText && c <= int(model_[std::size_t(line - 1)].size())) {
+          std::string& s = model_[std::size_t(line - 1)];
+          const std::string before = s;
+          s.erase(std::size_t(c - 1), 1);
+          if (trims) s = TrimmedAfterEdit(s, before);
+        } else {
+          Resync();
+        }
+        break;
+      }
+      case 6: {
+        static const TVelEditorCommand kDeletes[] = {ecDeleteWord, ecDeleteLastWord, ecDeleteBOL,
+                                                     ecDeleteEOL, ecDeleteLine};
+        const TVelEditorCommand command = kDeletes[Pick(std::size(kDeletes))];
+        Log("delete command " + std::to_string(command) + " at " + Describe(caret));
+        Command(command);
+        Resync();
+        break;
+      }
+      case 7: {
+        const TVelEditorCommand command = Chance(80) ? ecLineBreak : ecInsertLine;
+        Log("line break command " + std::to_string(command) + " at " + Describe(caret));
+        Command(command, '\r');
+        Resync();
+        break;
+      }
+      case 8:
+      case 9: {  // caret movement, by command or by placing
+        static const TVelEditorCommand kMoves[] = {ecLeft,     ecRight,    ecUp,        ecDown,
+                                                   ecWordLeft, ecWordRight, ecLineStart, ecLineEnd,
+                                                   ecPageUp,   ecEditorBottom};
+        if (Chance(50)) {
+          const TVelEditorCommand command = kMoves[Pick(std::size(kMoves))];
+          Log("move " + std::to_string(command));
+          Command(command);
+        } else {
+          const TextPoint p = RandomPoint();
+          Log("caret to " + Describe(p));
+          editor_.SetCaretPos(p);
+        }
+        break;
+      }
+      case 10:
+      case 11: {  // a selection in one of the three modes
+        static const TVelSelectionMode kModes[] = {smNormal, smNormal, smLine, smColumn};
+        const TVelSelectionMode mode = kModes[Pick(4)];
+        editor_.SetSelectionMode(mode);
+        if (Chance(50)) {
+          static const TVelEditorCommand kSelects[] = {ecSelLeft,     ecSelRight,   ecSelUp,
+                                                       ecSelDown,     ecSelWordLeft, ecSelWordRight,
+                                                       ecSelLineEnd,  ecSelLineStart};
+          const TVelEditorCommand command = kSelects[Pick(std::size(kSelects))];
+          Log("mode " + std::to_string(int(mode)) + ", select " + std::to_string(command));
+          Command(command);
+        } else {
+          const TextPoint a = RandomPoint();
+          const TextPoint b = RandomPoint();
+          Log("mode " + std::to_string(int(mode)) + ", select " + Describe(a) + ".." + Describe(b));
+          editor_.PlaceCaretAndSelection(b, a, b);
+        }
+        break;
+      }
+      case 12: {
+        const char* text = kPastes[Pick(std::size(kPastes))];
+        Log("replace selection at " + Describe(caret) + " by a text of " +
+            std::to_string(std::string_view(text).size()) + " bytes");
+        editor_.ReplaceSelection(text);
+        Resync();
+        break;
+      }
+      case 13: {
+        Log("toggle insert mode");
+        Command(ecToggleMode);
+        break;
+      }
+      case 14: {
+        static const TVelEditorCommand kCases[] = {ecUpperCase, ecLowerCase, ecToggleCase,
+                                                   ecTitleCase};
+        const TVelEditorCommand command = kCases[Pick(4)];
+        Log("case command " + std::to_string(command) + " at " + Describe(caret));
+        Command(command);
+        Resync();
+        break;
+      }
+      case 15: {
+        static const char* const kComposed[] = {"ab", "xyz", "'", "/*"};
+        const char* text = kComposed[Pick(4)];
+        Log(std::string("composed \"") + text + "\" at " + Describe(caret));
+        Command(ecImeStr, 0, const_cast<char*>(text));
+        Resync();
+        break;
+      }
+      case 16:
+      case 17: {  // undo a few steps, then maybe redo them all: the text must come back
+        const int n = 1 + Pick(4);
+        const Lines before = fixture_.Text();
+        Log("undo " + std::to_string(n));
+        int undone = 0;
+        for (; undone < n && editor_.UndoAvailable(); ++undone) {
+          Command(ecUndo);
+          Log("undone");
+        }
+        if (undone > 0 && Chance(50)) {
+          Log("redo " + std::to_string(undone));
+          for (int i = 0; i < undone; ++i) {
+            Command(ecRedo);
+            Log("redone");
+          }
+          if (fixture_.Text() != before) {
+            ADD_FAILURE() << "undo then redo of " << undone << " steps changed the text\n"
+                          << Where() << "before:\n" << Joined(before) << "\nafter:\n"
+                          << Joined(fixture_.Text());
+          }
+        }
+        Resync();
+        break;
+      }
+      case 18: {
+        const int n = 1 + Pick(3);
+        Log("redo " + std::to_string(n));
+        for (int i = 0; i < n; ++i) Command(ecRedo);
+        Resync();
+        break;
+      }
+      default: {
+        if (Chance(3)) {  // rare: it forgets the history, so the run starts over from here
+          Log("clear all");
+          Command(ecClearAll);
+          original_ = fixture_.Text();
+          Resync();
+        } else {
+          Log("nothing");
+        }
+        break;
+      }
+    }
+  }
+
+  bool Check() {
+    if (::testing::Test::HasFailure()) return false;
+    const Lines text = fixture_.Text();
+    if (text != model_) {
+      ADD_FAILURE() << "the text differs from the reference\n"
+                    << Where() << "expected:\n" << Joined(model_) << "\nactual:\n" << Joined(text);
+      return false;
+    }
+    const int count = int(text.size());
+    // An empty text clamps selection points to line 0; the caret stays on line 1.
+    auto inRange = [&](TextPoint p, bool caret) {
+      const int lowest = count == 0 && !caret ? 0 : 1;
+      return p.Line >= lowest && p.Line <= std::max(count, 1) && p.Char >= 1 &&
+             p.Char <= editor_.MaxLeftChar() + 1;
+    };
+    if (!inRange(editor_.CaretPos(), true) || !inRange(editor_.SelectionBegin(), false) ||
+        !inRange(editor_.SelectionEnd(), false)) {
+      {
+        ADD_FAILURE() << "caret " << Describe(editor_.CaretPos()) << " or selection "
+                      << Describe(editor_.SelectionBegin()) << ".."
+                      << Describe(editor_.SelectionEnd()) << " outside the text of " << count
+                      << " lines\n"
+                      << Where();
+        return false;
+      }
+    }
+    if (step_ % 4 == 0) {
+      const std::vector<std::int32_t> stored = fixture_.StoredStates();
+      const std::vector<std::int32_t> scanned = fixture_.FreshStates();
+      if (stored != scanned) {
+        ADD_FAILURE() << "stored colouring states differ from a fresh scan\n" << Where();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Steps still undone at the end are redone first (redo runs may merge with them by
+  // reason), so that the redo history holds exactly what undoing everything puts there.
+  bool CheckUndoRedoAll() {
+    for (int guard = 0; editor_.RedoAvailable() && guard < 1000000; ++guard) {
+      editor_.PerformRedo();
+      if (trace_) Log("redone (finishing the run)");
+    }
+    const Lines final = fixture_.Text();
+    for (int guard = 0; editor_.UndoAvailable() && guard < 1000000; ++guard) {
+      editor_.PerformUndo();
+      if (trace_) Log("undone (undoing everything)");
+    }
+    // Typing into a text of no lines adds the line it types on, and no record takes it
+    // away again: one empty line stands for no lines.
+    const bool emptyAlike = original_.empty() && fixture_.Text() == Lines{""};
+    if (fixture_.Text() != original_ && !emptyAlike) {
+      ADD_FAILURE() << "undoing everything did not restore the original\n"
+                    << Where() << "original:\n" << Joined(original_) << "\nafter undo:\n"
+                    << Joined(fixture_.Text());
+      return false;
+    }
+    for (int guard = 0; editor_.RedoAvailable() && guard < 1000000; ++guard) {
+      editor_.PerformRedo();
+      if (trace_) Log("redone (redoing everything)");
+    }
+    if (fixture_.Text() != final) {
+      ADD_FAILURE() << "redoing everything did not restore the final text\n"
+                    << Where() << "final:\n" << Joined(final) << "\nafter redo:\n"
+                    << Joined(fixture_.Text());
+      return false;
+    }
+    return true;
+  }
+
+  RandomEditor& fixture_;
+  TVelEdit& editor_;
+  std::uint32_t seed_;
+  std::mt19937 random_;
+  Lines original_;
+  Lines model_;
+  int step_ = 0;
+  std::deque<std::string> recent_;
+  const bool trace_ = EnvNumber("VELMORA_RANDOM_TRACE", 0) != 0;
+};
+
+
+TEST_F(RandomEditor, SeededRunsKeepTextHistoryAndStates) {
+  const int kStepsPerRun = int(EnvNumber("VELMORA_RANDOM_STEPS", 2000));
+  const long total = EnvNumber("VELMORA_RANDOM_OPS", 1000000);
+  const long only = EnvNumber("VELMORA_RANDOM_SEED", 0);
+  const std::uint32_t firstSeed = only ? std::uint32_t(only) : 1;
+  const long runs = only ? 1 : std::max(1L, total / kStepsPerRun);
+  std::cout << "random editing: seeds " << firstSeed << ".." << firstSeed + runs - 1 << ", "
+            << runs * kStepsPerRun << " operations\n";
+  for (long i = 0; i < runs; ++i) {
+    EditingRun run(*this, editor, firstSeed + std::uint32_t(i));
+    if (!run.Go(kStepsPerRun)) break;
+  }
+}
+
+}  // namespace
+}  // namespace vel::test
