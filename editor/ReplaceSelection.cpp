@@ -102,41 +102,29 @@ std::string TCustomVelEdit::SelectedText() const {
   return out;
 }
 
-namespace {
-
-// Spaces only, as the trimming option means: tabs at a line's end stay.
-int TrailingBlankCount(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && text[n - 1] == ' ') --n;
-  return int(text.size() - n);
-}
-
-}  // namespace
-
-// Trimming takes the blanks an edit leaves at a line's end, but not those that already ended
-// a line the edit touched: an edit elsewhere on the line must not cost the user those bytes,
-// and undo and redo can only give back what the records say.
-std::string TCustomVelEdit::TrimmedAfterEdit(std::string_view text, std::string_view before,
-                                             std::string_view otherBefore) {
-  const int keep = std::min(TrailingBlankCount(text), std::max(TrailingBlankCount(before),
-                                                               TrailingBlankCount(otherBefore)));
-  return std::string(text.substr(0, text.size() - std::size_t(TrailingBlankCount(text) - keep)));
-}
-
 void TCustomVelEdit::SetLineTrimmed(int index, std::string_view text) {
-  if (!options_.Contains(eoTrimTrailingSpaces)) {
+  if (options_.Contains(eoTrimTrailingSpaces))
+    lines_->Put(index, StripTrailingBlanks(text));
+  else
     lines_->Put(index, text);
-    return;
-  }
-  const std::string_view before = index < LineCount() ? lines_->Get(index) : std::string_view();
-  lines_->Put(index, TrimmedAfterEdit(text, before, before));
 }
 
-std::string TCustomVelEdit::JoinedLine(std::string_view joined, std::string_view first,
-                                       std::string_view last) const {
-  if (options_.Contains(eoScrollPastEol) && options_.Contains(eoTrimTrailingSpaces))
-    return TrimmedAfterEdit(joined, first, last);
-  return std::string(joined);
+// Under eoTrimTrailingSpaces the spaces an edit leaves at a line's end go: those of the new
+// text, and the head's when they did not end the line before. Spaces before a tail stay:
+// taking them would move the tail, and an undo would not find its bytes where its record
+// says; and spaces that already ended the line are the user's.
+void TCustomVelEdit::StoreEditedLine(int index, std::string_view head, std::string_view middle,
+                                     std::string_view tail, bool headEndedLine) {
+  std::string line;
+  if (!options_.Contains(eoTrimTrailingSpaces) || !tail.empty()) {
+    line.reserve(head.size() + middle.size() + tail.size());
+    line.append(head).append(middle).append(tail);
+  } else {
+    const std::string kept = StripTrailingBlanks(middle);
+    line = kept.empty() && !headEndedLine ? StripTrailingBlanks(head) : std::string(head);
+    line += kept;
+  }
+  lines_->Put(index, line);
 }
 
 TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
@@ -150,11 +138,14 @@ TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
       const std::string_view first = lines_->Get(bb.Line - 1);
       const std::string_view last = lines_->Get(be.Line - 1);
       bb.Char = ColumnOnCharacter(first, bb.Char);
-      std::string joined(BytesBetween(first, 1, bb.Char));
-      joined += BytesFrom(last, ColumnOnCharacter(last, be.Char));
-      joined = JoinedLine(joined, first, last);
+      const std::string head(BytesBetween(first, 1, bb.Char));
+      const std::string tail(BytesFrom(last, ColumnOnCharacter(last, be.Char)));
+      const bool headEndedLine = head.size() >= first.size();
       lines_->RemoveLines(bb.Line, be.Line - bb.Line);
-      lines_->Put(bb.Line - 1, joined);
+      if (options_.Contains(eoScrollPastEol))
+        StoreEditedLine(bb.Line - 1, head, {}, tail, headEndedLine);
+      else
+        lines_->Put(bb.Line - 1, head + tail);
       NotifyLinesDeleted(bb.Line, be.Line - bb.Line);
       break;
     }
@@ -171,11 +162,13 @@ TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
     case smColumn: {
       if (bb.Char > be.Char) SwapValues(bb.Char, be.Char);
       for (int line = bb.Line; line <= be.Line; ++line) {
-        std::string text(lines_->Get(line - 1));
+        const std::string text(lines_->Get(line - 1));
         const int from = ColumnOnCharacter(text, bb.Char);
         const int to = std::min(ColumnOnCharacter(text, be.Char), int(text.size()) + 1);
-        if (from < to) text.erase(std::size_t(from - 1), std::size_t(to - from));
-        SetLineTrimmed(line - 1, text);
+        // A row the block does not reach keeps its bytes, trailing spaces included.
+        if (from < to)
+          StoreEditedLine(line - 1, std::string_view(text).substr(0, std::size_t(from - 1)), {},
+                          std::string_view(text).substr(std::size_t(to - 1)), false);
       }
       break;
     }
@@ -209,26 +202,28 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
     case smNormal: {
       const std::string line = CaretLineText();
       const int column = ColumnOnCharacter(line, caret.Char);
-      std::string head(BytesBetween(line, 1, column));
-      head.append(std::size_t(column - 1) - head.size(), ' ');
-      std::string tail(BytesFrom(line, column));
-      head += segments.front();
+      const std::string head(BytesBetween(line, 1, column));
+      const std::string tail(BytesFrom(line, column));
+      // Spaces up to a caret past the line's end are new text too.
+      std::string first(std::size_t(column - 1) - head.size(), ' ');
+      first += segments.front();
       // Where the inserted text ends on its last line: the caret goes there.
-      std::size_t textEnd = head.size();
+      std::size_t textEnd = head.size() + first.size();
       if (segments.size() == 1) {
-        head += tail;
-        SetLineTrimmed(caret.Line - 1, head);
+        StoreEditedLine(caret.Line - 1, head, first, tail, tail.empty());
       } else {
         textEnd = segments.back().size();
-        SetLineTrimmed(caret.Line - 1, head);
+        // The tail goes to the last line; here the head ends the line as it did when the
+        // caret stood at its end.
+        StoreEditedLine(caret.Line - 1, head, first, {}, tail.empty());
         added = int(segments.size()) - 1;
         // All new lines at once, then filled: no record moves once per line.
         lines_->InsertEmptyLines(caret.Line, added);
         for (std::size_t i = 1; i < segments.size(); ++i) {
           ++caret.Line;
-          std::string s(segments[i]);
-          if (i + 1 == segments.size()) s += tail;
-          SetLineTrimmed(caret.Line - 1, s);
+          const bool last = i + 1 == segments.size();
+          StoreEditedLine(caret.Line - 1, {}, segments[i], last ? std::string_view(tail) : "",
+                          false);
         }
       }
       // Trimming may have taken blanks the text ended with: the caret stays in the line.
@@ -241,15 +236,15 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
       added = int(segments.size()) - 1;
       lines_->InsertEmptyLines(caret.Line - 1, added);
       for (int i = 0; i < added; ++i) {
-        SetLineTrimmed(caret.Line - 1, segments[std::size_t(i)]);
+        StoreEditedLine(caret.Line - 1, {}, segments[std::size_t(i)], {}, false);
         ++caret.Line;
       }
       // The last piece goes in front of the line the caret now stands on.
       const std::string_view piece = segments.back();
       std::string s(piece);
       if (caret.Line <= LineCount()) {
-        s += lines_->Get(caret.Line - 1);
-        SetLineTrimmed(caret.Line - 1, s);
+        const std::string rest(lines_->Get(caret.Line - 1));
+        StoreEditedLine(caret.Line - 1, {}, piece, rest, false);
       } else {
         lines_->Add(trim ? StripTrailingBlanks(s) : s);
       }
@@ -274,19 +269,21 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
             s += segment;
             lines_->Put(caret.Line - 1, s);
           } else {
-            std::string s(lines_->Get(caret.Line - 1));
+            const std::string s(lines_->Get(caret.Line - 1));
             if (int(s.size()) < x0) {
               // The spaces up to the block's column are a change of their own.
               if (recordPieces && int(s.size()) < x0 - 1)
                 undoList_->RecordChange(urPadding, {x0, caret.Line},
                                         {int(s.size()) + 1, caret.Line}, {}, smNormal);
-              s.append(std::size_t(x0 - 1) - s.size(), ' ');
-              s += segment;
+              std::string piece(std::size_t(x0 - 1) - s.size(), ' ');
+              piece += segment;
+              StoreEditedLine(caret.Line - 1, s, piece, {}, true);
             } else {
               at = ColumnOnCharacter(s, x0);
-              s.insert(std::size_t(at - 1), segment);
+              const std::string_view view(s);
+              StoreEditedLine(caret.Line - 1, view.substr(0, std::size_t(at - 1)), segment,
+                              view.substr(std::size_t(at - 1)), at - 1 >= int(s.size()));
             }
-            SetLineTrimmed(caret.Line - 1, s);
           }
           if (recordPieces)
             undoList_->RecordChange(urPasteInsert, {at, caret.Line},
@@ -335,8 +332,10 @@ void TCustomVelEdit::ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std:
 // Text put in at `start` past its line's end gets spaces before it; they are recorded as a
 // change of their own, so that an undo takes them away with the text.
 void TCustomVelEdit::RecordPaddingBefore(TextPoint start) {
-  if (selectionMode_ != smNormal || start.Line < 1 || start.Line > LineCount()) return;
-  const int length = int(lines_->Get(start.Line - 1).size());
+  // An empty text gets its first line from the insertion.
+  if (selectionMode_ != smNormal || start.Line < 1 || start.Line > std::max(LineCount(), 1))
+    return;
+  const int length = LineCount() == 0 ? 0 : int(lines_->Get(start.Line - 1).size());
   if (start.Char - 1 > length)
     undoList_->RecordChange(urPadding, start, {length + 1, start.Line}, {}, smNormal);
 }
@@ -349,6 +348,7 @@ void TCustomVelEdit::ReplaceSelectionRaw(std::string_view text) {
 void TCustomVelEdit::ReplaceSelection(std::string_view text) {
   // Nothing changes while read-only, so nothing may be recorded either.
   if (GetReadOnly()) return;
+  ClampSelectionToText();
   undoList_->OpenBlock();
   try {
     if (HasSelection())
@@ -385,8 +385,25 @@ void TCustomVelEdit::InsertColumnBlock(TextPoint blockStart, TextPoint blockEnd,
   StatusChanged({scSelection});
 }
 
+// A plain selection covers nothing beyond a line's end: its ends are taken back to the line
+// ends before a recorded replacement, so that the records say where the bytes really were
+// and an undo puts them back there. A selection that covered nothing leaves the caret at
+// its start, where the replacing text goes.
+void TCustomVelEdit::ClampSelectionToText() {
+  if (selectionMode_ != smNormal || !HasSelection()) return;
+  auto clamp = [this](TextPoint& p) {
+    if (p.Line >= 1 && p.Line <= LineCount())
+      p.Char = std::min(p.Char, int(lines_->Get(p.Line - 1).size()) + 1);
+  };
+  clamp(selectionBegin_);
+  clamp(selectionEnd_);
+  if (!HasSelection()) PlaceCaretAndSelection(selectionBegin_, selectionBegin_, selectionBegin_);
+}
+
 void TCustomVelEdit::DeleteSelectionRecorded() {
   if (GetReadOnly()) return;
+  ClampSelectionToText();
+  if (!HasSelection()) return;
   const TextPoint b = selectionBegin_;
   const TextPoint e = selectionEnd_;
   // The start is always the earlier point; the reason remembers the caret's side.

@@ -172,6 +172,7 @@ void TCustomVelEdit::ScrollRightAfterTyping() {
 
 // Typed text over a selection: the deletion and the insertion are one step.
 void TCustomVelEdit::ReplaceSelectionTyped(std::string_view text) {
+  ClampSelectionToText();
   TUndoBlock block(*undoList_);
   undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
                           selectionMode_);
@@ -212,9 +213,14 @@ void TCustomVelEdit::TypeCharacter(char ch) {
       // A fill with tabs is shorter than the columns it covers.
       const int at = std::min(c, int(s.size()) + 1);
       if (inserting) {
-        s.insert(std::size_t(at - 1), 1, ch);
-        const int column = wasEmpty ? int(s.size()) + 1 : c + 1;
-        SetLineTrimmed(line - 1, s);
+        // The old bytes before the character, then the fill and the character.
+        const std::string_view old = std::string_view(s).substr(0, std::size_t(n));
+        const std::size_t split = std::min(std::size_t(at - 1), old.size());
+        std::string middle = s.substr(split, s.size() - old.size());
+        middle.insert(std::size_t(at - 1) - split, 1, ch);
+        const int column = wasEmpty ? int(s.size()) + 2 : c + 1;
+        StoreEditedLine(line - 1, old.substr(0, split), middle, old.substr(split),
+                        split == old.size());
         SetCaretPos({column, line});
         if (fill == 0) {
           undoList_->RecordChange(urInsert, {at, line}, caretPos_, {}, smNormal);
@@ -227,17 +233,16 @@ void TCustomVelEdit::TypeCharacter(char ch) {
       } else {
         std::string overwritten;
         std::string replacement(1, ch);
-        if (at <= int(s.size())) {
-          const TCodePage& cp = ActiveCodePage();
-          const int w = cp.CharLength(s, std::size_t(at - 1));
-          // The typed character keeps the columns of a wide character it replaces.
-          if (w > 1) replacement.append(std::size_t(cp.CharCells(s, std::size_t(at - 1)) - 1), ' ');
-          overwritten = s.substr(std::size_t(at - 1), std::size_t(w));
-          s.replace(std::size_t(at - 1), std::size_t(w), replacement);
-        } else {
-          s += ch;
-        }
-        SetLineTrimmed(line - 1, s);
+        // Past the end the character goes in as typed in insert mode (above), so here it
+        // always replaces a character of the line.
+        const TCodePage& cp = ActiveCodePage();
+        const int w = cp.CharLength(s, std::size_t(at - 1));
+        // The typed character keeps the columns of a wide character it replaces.
+        if (w > 1) replacement.append(std::size_t(cp.CharCells(s, std::size_t(at - 1)) - 1), ' ');
+        overwritten = s.substr(std::size_t(at - 1), std::size_t(w));
+        const std::string_view view(s);
+        StoreEditedLine(line - 1, view.substr(0, std::size_t(at - 1)), replacement,
+                        view.substr(std::size_t(at - 1 + w)), false);
         undoList_->RecordChange(urInsert, {at, line}, {at + int(replacement.size()), line},
                                 overwritten, smNormal);
         SetCaretPos({c + 1, line});
@@ -261,6 +266,7 @@ void TCustomVelEdit::TypeString(std::string_view text) {
   const int line = caretPos_.Line;
   const int c = caretPos_.Char;
   std::string s = CaretLineText();
+  const std::size_t oldLength = s.size();
   // Fill up to the caret, so the string lands at the caret column.
   const int fill = std::max(c - 1 - int(s.size()), 0);
   s.append(std::size_t(fill), ' ');
@@ -272,10 +278,16 @@ void TCustomVelEdit::TypeString(std::string_view text) {
     while (IsByteType(s, c + r, TMbcsByteType::mbTrailByte)) ++r;
     r = std::min(r, int(s.size()) - (c - 1));
     overwritten = s.substr(std::size_t(c - 1), std::size_t(std::max(r, 0)));
-    s.erase(std::size_t(c - 1), overwritten.size());
   }
-  s.insert(std::size_t(c - 1), insert);
-  SetLineTrimmed(line - 1, s);
+  {
+    const std::string_view view(s);
+    const std::size_t split = std::min(std::size_t(c - 1), oldLength);
+    std::string middle(std::size_t(fill), ' ');
+    middle += insert;
+    StoreEditedLine(line - 1, view.substr(0, split), middle,
+                    view.substr(std::size_t(c - 1) + overwritten.size()),
+                    split == oldLength && overwritten.empty());
+  }
   SetCaretPos({c + k, line});
   {
     // The fill is a change of its own, undone with the string.
@@ -320,11 +332,10 @@ void TCustomVelEdit::DeleteLastCharacter() {
         if (line > 1) {
           const std::string previous(lines_->Get(line - 2));
           const int column = int(previous.size()) + 1;
-          // Trimmed as the deletion of the line break trims, so a redo gives the same bytes.
-          const std::string joined = JoinedLine(previous + s, previous, s);
           lines_->Delete(line - 1);
           NotifyLinesDeleted(line - 1, 1);
-          lines_->Put(line - 2, joined);
+          // Both lines keep their bytes, as the deletion of the line break keeps them.
+          StoreEditedLine(line - 2, previous, {}, s, true);
           SetCaretPos({column, line - 1});
           removed = kLineBreak;
         }
@@ -354,15 +365,15 @@ void TCustomVelEdit::DeleteLastCharacter() {
             count = std::min(count, c - 1);
           }
           removed = s.substr(std::size_t(c - 1 - count), std::size_t(count));
-          s.erase(std::size_t(c - 1 - count), std::size_t(count));
-          SetLineTrimmed(line - 1, s);
+          StoreEditedLine(line - 1, std::string_view(s).substr(0, std::size_t(c - 1 - count)), {},
+                          std::string_view(s).substr(std::size_t(c - 1)), false);
           SetCaretColumn(c - count);
         } else {
           int column = c - 1;
           while (column > 1 && IsByteType(s, column, TMbcsByteType::mbTrailByte)) --column;
           removed = s.substr(std::size_t(column - 1), std::size_t(c - column));
-          s.erase(std::size_t(column - 1), std::size_t(c - column));
-          SetLineTrimmed(line - 1, s);
+          StoreEditedLine(line - 1, std::string_view(s).substr(0, std::size_t(column - 1)), {},
+                          std::string_view(s).substr(std::size_t(c - 1)), false);
           SetCaretColumn(column);
         }
       }
@@ -391,22 +402,15 @@ void TCustomVelEdit::DeleteCharacter() {
       if (c <= n) {
         const int w = ActiveCodePage().CharLength(s, std::size_t(c - 1));
         const std::string removed = s.substr(std::size_t(c - 1), std::size_t(w));
-        s.erase(std::size_t(c - 1), std::size_t(w));
-        SetLineTrimmed(line - 1, s);
+        StoreEditedLine(line - 1, std::string_view(s).substr(0, std::size_t(c - 1)), {},
+                        std::string_view(s).substr(std::size_t(c - 1 + w)), false);
         undoList_->RecordChange(urDeleteAfterCaret, caretPos_, {c + w, line}, removed, smNormal);
       } else if (line < LineCount()) {
         const int fill = c - n - 1;
-        // The join first, then the spaces up to the caret, trimmed as their redo will be.
+        // The next line joins at the caret: spaces bridge the gap, and go again when
+        // nothing follows them.
         const std::string next(lines_->Get(line));
-        std::string joined = JoinedLine(s + next, s, next);
-        lines_->Put(line - 1, joined);
-        if (fill > 0) {
-          const std::size_t head = std::min(joined.size(), std::size_t(n));
-          std::string padded = joined.substr(0, head);
-          padded.append(std::size_t(n + fill) - head, ' ');
-          padded += joined.substr(head);
-          SetLineTrimmed(line - 1, padded);
-        }
+        StoreEditedLine(line - 1, s, std::string(std::size_t(fill), ' '), next, true);
         lines_->Delete(line);
         NotifyLinesDeleted(line, 1);
         if (fill == 0) {
@@ -514,6 +518,7 @@ void TCustomVelEdit::ClearAllText() {
 }
 
 void TCustomVelEdit::BreakLine(bool moveCaret) {
+  ClampSelectionToText();
   if (HasSelection()) {
     undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
                             selectionMode_);
@@ -555,7 +560,7 @@ void TCustomVelEdit::BreakLine(bool moveCaret) {
     const std::string head = s.substr(0, std::size_t(c - 1));
     const std::string tail = s.substr(std::size_t(c - 1));
     const std::string indent = IndentText(LeadingBlankCount(head, true), true);
-    SetLineTrimmed(line - 1, head);
+    StoreEditedLine(line - 1, head, {}, {}, false);
     lines_->Insert(line, indent + tail);
     undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, tail, smNormal, {0, 0},
                             !moveCaret);

@@ -151,6 +151,14 @@ void TCustomVelEdit::UndoOneRecord() {
     const TextPoint e = rec->EndPos;
     const TVelSelectionMode m = rec->SelectionMode;
     if (IsInsertion(reason) || reason == urPadding) {
+      // Blanks the text pushed to a line's end were trimmed after it went in; they come
+      // back before the text is taken out, or its undo would join what they kept apart.
+      if (m == smNormal && s.Line >= 1 && s.Line <= LineCount() &&
+          int(lines_->Get(s.Line - 1).size()) < s.Char - 1) {
+        std::string line(lines_->Get(s.Line - 1));
+        line.resize(std::size_t(s.Char - 1), ' ');
+        lines_->Put(s.Line - 1, line);
+      }
       PlaceCaretAndSelection(s, s, e);
       // Bytes typed over come back here; the redo has to know how far they reach.
       const TextPoint overwrittenEnd =
@@ -240,8 +248,9 @@ void TCustomVelEdit::RedoOneRecord() {
         const std::size_t to = std::min(line.size(), std::size_t(over.Char - 1));
         overwritten = line.substr(from, to - from);
         line.resize(std::max(line.size(), std::size_t(s.Char - 1)), ' ');
-        line.replace(std::size_t(s.Char - 1), to > from ? to - from : 0, rec->Text);
-        SetLineTrimmed(s.Line - 1, line);
+        const std::string_view view(line);
+        StoreEditedLine(s.Line - 1, view.substr(0, std::size_t(s.Char - 1)), rec->Text,
+                        view.substr(std::size_t(s.Char - 1) + (to - from)), false);
       } else {
         PlaceCaretAndSelection(s, s, s);
         ReplaceSelectionPrimitive(m, rec->Text, false);

@@ -331,12 +331,11 @@ class TCustomVelEdit {
   std::string SelectedText() const;
   // Stores line `index` (0-based), without trailing spaces under eoTrimTrailingSpaces.
   void SetLineTrimmed(int index, std::string_view text);
-  // `text` less the trailing blanks beyond those that ended `before` or `otherBefore`.
-  static std::string TrimmedAfterEdit(std::string_view text, std::string_view before,
-                                      std::string_view otherBefore);
-  // Two lines joined by a deletion, trimmed as a deletion trims them.
-  std::string JoinedLine(std::string_view joined, std::string_view first,
-                         std::string_view last) const;
+  // Stores head + middle + tail as line `index` after an edit: middle is what the edit put
+  // in (nothing for a deletion), head and tail what stayed of the old text, and
+  // headEndedLine whether the head was all of the old line.
+  void StoreEditedLine(int index, std::string_view head, std::string_view middle,
+                       std::string_view tail, bool headEndedLine);
   // Deletes the selection as SelectionMode says, then inserts `text` (which ends at a NUL) as
   // pasteMode says. Only column rows are recorded, and only when recordPieces.
   void ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std::string_view text,
@@ -437,6 +436,7 @@ class TCustomVelEdit {
   // Inserts text at the caret as `mode` says and places the caret after it.
   void AddLineRecorded(const std::string& text, bool record);
   void RecordPaddingBefore(TextPoint start);
+  void ClampSelectionToText();
   void InsertTextAtCaret(TVelSelectionMode mode, std::string_view text, bool recordPieces);
   void FontChanged();
   void GutterChanged();

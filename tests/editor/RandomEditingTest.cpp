@@ -34,20 +34,18 @@ std::string Joined(const Lines& lines) {
   return out;
 }
 
-// The line as the trimming option stores it after an edit: spaces the edit left at the end
-// go, those that already ended the line stay.
-std::size_t TrailingSpaces(const std::string& s) {
-  std::size_t n = 0;
-  while (n < s.size() && s[s.size() - 1 - n] == ' ') ++n;
-  return n;
-}
-std::string TrimmedAfterEdit(std::string s, const std::string& before,
-                             const std::string& otherBefore = {}) {
-  const std::size_t keep = std::max(TrailingSpaces(before), TrailingSpaces(otherBefore));
-  std::size_t trailing = 0;
-  while (trailing < s.size() && s[s.size() - 1 - trailing] == ' ') ++trailing;
-  s.resize(s.size() - (trailing - std::min(trailing, keep)));
-  return s;
+// A line as the trimming option stores it after an edit that put `middle` between what stayed
+// of the old text: the spaces the edit leaves at the end go, unless they already ended it.
+std::string Stored(bool trims, std::string head, std::string middle, const std::string& tail,
+                   bool headEndedLine) {
+  auto strip = [](std::string& s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+  };
+  if (trims && tail.empty()) {
+    strip(middle);
+    if (middle.empty() && !headEndedLine) strip(head);
+  }
+  return head + middle + tail;
 }
 
 bool AllBlank(std::string_view s) {
@@ -229,11 +227,11 @@ class EditingRun {
     const TextPoint last = editor_.SelectionLast();
     const bool plainSelection = selected && normal && Within(first) && Within(last);
     auto removeSelection = [&] {
-      std::string& head = model_[std::size_t(first.Line - 1)];
+      std::string& line = model_[std::size_t(first.Line - 1)];
       const std::string lastLine = model_[std::size_t(last.Line - 1)];
-      const std::string firstLine = head;
-      head = head.substr(0, std::size_t(first.Char - 1)) + lastLine.substr(std::size_t(last.Char - 1));
-      if (trimsJoins) head = TrimmedAfterEdit(head, firstLine, lastLine);
+      const bool headEndedLine = first.Char - 1 >= int(line.size());
+      line = Stored(trimsJoins, line.substr(0, std::size_t(first.Char - 1)), {},
+                    lastLine.substr(std::size_t(last.Char - 1)), headEndedLine);
       model_.erase(model_.begin() + first.Line, model_.begin() + last.Line);
     };
     const bool inText = line <= int(model_.size());
@@ -248,22 +246,21 @@ class EditingRun {
             (editor_.InsertMode() ? "" : " overwriting"));
         const bool insert = editor_.InsertMode();
         Command(ecChar, ch);
-        if (plainSelection && ch != ' ') {
+        if (plainSelection) {
           removeSelection();
           std::string& s = model_[std::size_t(first.Line - 1)];
-          const std::string before = s;
-          if (int(s.size()) < first.Char - 1) s.resize(std::size_t(first.Char - 1), ' ');
-          s.insert(std::size_t(first.Char - 1), 1, ch);
-          if (trims) s = TrimmedAfterEdit(s, before);
-        } else if (!selected && inText && c <= int(model_[std::size_t(line - 1)].size()) &&
-                   ch != ' ') {
+          // Trimming after the deletion may leave the line short of the caret: spaces fill
+          // the gap as part of the new text.
+          const std::size_t at = std::size_t(first.Char - 1);
+          const std::size_t split = std::min(at, s.size());
+          std::string middle(at - split, ' ');
+          middle += ch;
+          s = Stored(trims, s.substr(0, split), middle, s.substr(split), split == s.size());
+        } else if (!selected && inText && c <= int(model_[std::size_t(line - 1)].size())) {
           std::string& s = model_[std::size_t(line - 1)];
-          const std::string before = s;
-          if (insert)
-            s.insert(std::size_t(c - 1), 1, ch);
-          else
-            s[std::size_t(c - 1)] = ch;
-          if (trims) s = TrimmedAfterEdit(s, before);
+          const std::size_t at = std::size_t(c - 1);
+          s = Stored(trims, s.substr(0, at), std::string(1, ch), s.substr(insert ? at : at + 1),
+                     false);
         } else {
           Resync();
         }
@@ -275,20 +272,15 @@ class EditingRun {
         if (plainSelection) {
           removeSelection();
         } else if (!selected && inText && c == 1 && line > 1) {
-          std::string& previous = model_[std::size_t(line - 2)];
-          const std::string before = previous;
-          const std::string& s = model_[std::size_t(line - 1)];
-          previous += s;
-          if (trimsJoins) previous = TrimmedAfterEdit(previous, before, s);
+          model_[std::size_t(line - 2)] += model_[std::size_t(line - 1)];
           model_.erase(model_.begin() + (line - 1));
         } else if (!selected && inText && c > 1 &&
                    c <= int(model_[std::size_t(line - 1)].size()) + 1 &&
                    !AllBlank(std::string_view(model_[std::size_t(line - 1)]).substr(
                        0, std::size_t(c - 1)))) {
           std::string& s = model_[std::size_t(line - 1)];
-          const std::string before = s;
-          s.erase(std::size_t(c - 2), 1);
-          if (trims) s = TrimmedAfterEdit(s, before);
+          s = Stored(trims, s.substr(0, std::size_t(c - 2)), {}, s.substr(std::size_t(c - 1)),
+                     false);
         } else {
           Resync();
         }
@@ -301,9 +293,7 @@ class EditingRun {
           removeSelection();
         } else if (!selected && inText && c <= int(model_[std::size_t(line - 1)].size())) {
           std::string& s = model_[std::size_t(line - 1)];
-          const std::string before = s;
-          s.erase(std::size_t(c - 1), 1);
-          if (trims) s = TrimmedAfterEdit(s, before);
+          s = Stored(trims, s.substr(0, std::size_t(c - 1)), {}, s.substr(std::size_t(c)), false);
         } else {
           Resync();
         }

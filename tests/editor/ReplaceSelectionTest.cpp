@@ -341,15 +341,38 @@ TEST_F(ReplaceFixture, SetLineTrimmedFollowsOption) {
   SetLines({"a", "b"});
   editor.SetLineTrimmed(1, "x \t  ");
   EXPECT_EQ(editor.Lines().Get(1), "x \t");
-  // Spaces that already ended the line are the user's: an edit elsewhere keeps them.
-  SetLines({"a", "b  "});
-  editor.SetLineTrimmed(1, "xb    ");
-  EXPECT_EQ(editor.Lines().Get(1), "xb  ");
-  editor.SetLineTrimmed(1, "xb");
-  EXPECT_EQ(editor.Lines().Get(1), "xb");
   SetTrim(false);
   editor.SetLineTrimmed(0, "y  ");
   EXPECT_EQ(editor.Lines().Get(0), "y  ");
+}
+
+// An edited line loses the spaces the edit leaves at its end, never those that already
+// ended it or that stand before text that stayed.
+TEST_F(ReplaceFixture, EditedLinesLoseOnlyTheSpacesTheEditLeftAtTheEnd) {
+  struct Case {
+    const char* head;
+    const char* middle;
+    const char* tail;
+    bool headEndedLine;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"abc", " ", "", true, "abc"},        // a space typed at the end
+      {"abc  ", "x ", "", true, "abc  x"},  // the new text's spaces only
+      {"ab  ", "", "", false, "ab"},        // the rest of the line deleted
+      {"ab  ", "", "", true, "ab  "},       // nothing after them was taken
+      {"ab ", "", "  ", false, "ab   "},    // spaces before a tail stay
+      {"x", "", "b  ", false, "xb  "},      // an edit elsewhere keeps the line's end
+      {"", "  ", "", false, ""},
+  };
+  SetLines({"old"});
+  for (const Case& c : cases) {
+    editor.StoreEditedLine(0, c.head, c.middle, c.tail, c.headEndedLine);
+    EXPECT_EQ(editor.Lines().Get(0), c.stored) << c.head << "|" << c.middle << "|" << c.tail;
+  }
+  SetTrim(false);
+  editor.StoreEditedLine(0, "a ", " ", "", false);
+  EXPECT_EQ(editor.Lines().Get(0), "a  ");
 }
 
 struct MarkCase {

@@ -13,14 +13,15 @@ void Dump(TCustomVelEdit& editor) {
 }
 TEST_F(EditorFixture, Scratch) {
   TCodePageScope cp{TCodePage::SingleByte()};
-  SetLines({"mn"});
-  editor.SetSelectionMode(smColumn);
-  editor.PlaceCaretAndSelection({2, 1}, {2, 1}, {2, 1});
-  editor.ReplaceSelection("z\r\nw");
+  editor.Lines().Clear();
+  editor.ReplaceSelection("line one\r\nline two");
   Dump(editor);
-  SetOption(eoGroupUndo, false);
+  editor.Lines().Clear();
+  editor.SetCaretPos({2, 1});
+  std::cerr << editor.CaretPos().Char << "\n";
+  editor.ReplaceSelection("line one\r\nline two");
+  Dump(editor);
   editor.PerformUndo();
   Dump(editor);
-  std::cerr << editor.Lines().Count() << "\n";
 }
 }

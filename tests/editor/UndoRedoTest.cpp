@@ -82,8 +82,10 @@ TEST_P(ReplaceRoundTrip, OneUndoAndOneRedoEvenWithoutGrouping) {
   EXPECT_FALSE(editor.RedoList().HasRecords());
   ASSERT_TRUE(editor.UndoList().HasRecords());
   for (int i = 0; i < editor.UndoList().RecordCount(); ++i) {
-    if (editor.UndoList().Record(i).Reason != urGroupBreak)
-      EXPECT_EQ(editor.UndoList().Record(i).StepNumber, step);
+    const TVelEditUndoItem& record = editor.UndoList().Record(i);
+    if (record.Reason != urGroupBreak) {
+      EXPECT_EQ(record.StepNumber, step);
+    }
   }
 
   editor.PerformUndo();
