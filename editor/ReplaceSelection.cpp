@@ -390,7 +390,13 @@ void TCustomVelEdit::InsertColumnBlock(TextPoint blockStart, TextPoint blockEnd,
 // and an undo puts them back there. A selection that covered nothing leaves the caret at
 // its start, where the replacing text goes.
 void TCustomVelEdit::ClampSelectionToText() {
-  if (selectionMode_ != smNormal || !HasSelection()) return;
+  if (!HasSelection()) return;
+  // A text of no lines has nothing to select, whatever the ends say.
+  if (LineCount() == 0) {
+    PlaceCaretAndSelection(caretPos_, caretPos_, caretPos_);
+    return;
+  }
+  if (selectionMode_ != smNormal) return;
   auto clamp = [this](TextPoint& p) {
     if (p.Line >= 1 && p.Line <= LineCount())
       p.Char = std::min(p.Char, int(lines_->Get(p.Line - 1).size()) + 1);

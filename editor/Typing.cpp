@@ -172,7 +172,6 @@ void TCustomVelEdit::ScrollRightAfterTyping() {
 
 // Typed text over a selection: the deletion and the insertion are one step.
 void TCustomVelEdit::ReplaceSelectionTyped(std::string_view text) {
-  ClampSelectionToText();
   TUndoBlock block(*undoList_);
   undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
                           selectionMode_);
@@ -191,6 +190,7 @@ void TCustomVelEdit::TypeCharacter(char ch) {
   if (b < 32 || b == 127) return;
   {
     TScrollPastEolScope pastEol(options_);
+    ClampSelectionToText();
     if (HasSelection()) {
       ReplaceSelectionTyped(std::string_view(&ch, 1));
     } else {
@@ -256,6 +256,7 @@ void TCustomVelEdit::TypeCharacter(char ch) {
 void TCustomVelEdit::TypeString(std::string_view text) {
   const std::string insert(text.substr(0, text.find('\0')));
   TScrollPastEolScope pastEol(options_);
+  ClampSelectionToText();
   if (HasSelection()) {
     ReplaceSelectionTyped(insert);
     InvalidateGutterLines(-1, -1);
