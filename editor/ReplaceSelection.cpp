@@ -312,6 +312,9 @@ void TCustomVelEdit::ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std:
       const TextPoint be = SelectionLast();
       if (HasSelection()) {
         bb = DeleteSelectedText(bb, be);
+        // A column block's edge may fall inside a character of this line.
+        if (bb.Line >= 1 && bb.Line <= LineCount())
+          bb.Char = ColumnOnCharacter(lines_->Get(bb.Line - 1), bb.Char);
         SetCaretPos(bb);
       }
       if (!insert.empty()) InsertTextAtCaret(pasteMode, insert, recordPieces);
@@ -386,7 +389,7 @@ void TCustomVelEdit::InsertColumnBlock(TextPoint blockStart, TextPoint blockEnd,
 }
 
 // A plain selection covers nothing beyond a line's end: its ends are taken back to the line
-// ends before a recorded replacement, so that the records say where the bytes really were
+// ends (and out of the middle of characters) before a recorded replacement, so that the records say where the bytes really were
 // and an undo puts them back there. A selection that covered nothing leaves the caret at
 // its start, where the replacing text goes.
 void TCustomVelEdit::ClampSelectionToText() {
@@ -396,10 +399,13 @@ void TCustomVelEdit::ClampSelectionToText() {
     PlaceCaretAndSelection(caretPos_, caretPos_, caretPos_);
     return;
   }
-  if (selectionMode_ != smNormal) return;
-  auto clamp = [this](TextPoint& p) {
-    if (p.Line >= 1 && p.Line <= LineCount())
-      p.Char = std::min(p.Char, int(lines_->Get(p.Line - 1).size()) + 1);
+  // An end inside a character moves past it, as the deletion would take it; a replay puts
+  // the selection on whole characters and must find the same ends.
+  const bool normal = selectionMode_ == smNormal;
+  auto clamp = [this, normal](TextPoint& p) {
+    if (p.Line < 1 || p.Line > LineCount()) return;
+    const std::string_view line = lines_->Get(p.Line - 1);
+    p.Char = ColumnOnCharacter(line, normal ? std::min(p.Char, int(line.size()) + 1) : p.Char);
   };
   clamp(selectionBegin_);
   clamp(selectionEnd_);

@@ -142,6 +142,16 @@ std::string TCustomVelEdit::IndentText(int width, bool allowTabs) const {
 }
 
 void TCustomVelEdit::ExecuteEditCommand(TVelEditorCommand command, char ch, void* data) {
+  // A caret placed inside a character (through the caret position itself) edits from the
+  // character's end: no edit may cut a character in two.
+  if (ActiveCodePage().IsMultiByte() && caretPos_.Line >= 1 && caretPos_.Line <= LineCount()) {
+    const std::string_view line = lines_->Get(caretPos_.Line - 1);
+    int column = caretPos_.Char;
+    while (column >= 1 && column <= int(line.size()) &&
+           ActiveCodePage().ByteType(line, std::size_t(column - 1)) == TMbcsByteType::mbTrailByte)
+      ++column;
+    if (column != caretPos_.Char) SetCaretColumn(column);
+  }
   switch (command) {
     case ecChar: TypeCharacter(ch); break;
     case ecImeStr:
@@ -610,9 +620,14 @@ void TCustomVelEdit::ToggleCase() {
     const TextPoint last = SelectionLast();
     const bool oneColumn = SelectedText().empty();
     if (oneColumn) {
+      // One character, all of its bytes: half a character has no case to change.
+      const std::string line = CaretLineText();
+      const int c = caretPos_.Char;
+      const int width =
+          c <= int(line.size()) ? ActiveCodePage().CharLength(line, std::size_t(c - 1)) : 1;
       SetSelectionBegin(caretPos_);
-      SetSelectionEnd({caretPos_.Char + 1, caretPos_.Line});
-      ++saved.Char;
+      SetSelectionEnd({c + width, caretPos_.Line});
+      saved.Char += width;
     }
     const std::string text = SelectedText();
     const std::string upper = ConvertCase(text, true);

@@ -70,9 +70,20 @@ void TCustomVelEdit::ExecuteUndoCommand(TVelEditorCommand command) {
     PerformRedo();
 }
 
-bool TCustomVelEdit::UndoAvailable() const { return !GetReadOnly() && undoList_->HasRecords(); }
+namespace {
 
-bool TCustomVelEdit::RedoAvailable() const { return !GetReadOnly() && redoList_->HasRecords(); }
+// Whether the history holds a change: group breaks alone give nothing to undo or redo.
+bool HoldsChange(const TVelEditUndoList& list) {
+  for (int i = list.RecordCount() - 1; i >= 0; --i)
+    if (list.Record(i).Reason != urGroupBreak) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TCustomVelEdit::UndoAvailable() const { return !GetReadOnly() && HoldsChange(*undoList_); }
+
+bool TCustomVelEdit::RedoAvailable() const { return !GetReadOnly() && HoldsChange(*redoList_); }
 
 void TCustomVelEdit::SuspendUndo() {
   undoList_->Suspend();

@@ -88,6 +88,46 @@ const char* const kPastes[] = {
     "'q\r\n  -- r",
 };
 
+// What a run types, pastes and starts from; the reference follows the simple commands only
+// where every byte is a character.
+struct Pools {
+  std::vector<const char*> lines;
+  std::string typed;
+  std::vector<const char*> pastes;
+  std::vector<const char*> composed;
+  bool modelled;
+};
+
+const Pools kSingleBytePools{
+    {std::begin(kScriptLines), std::end(kScriptLines)},
+    kTyped,
+    {std::begin(kPastes), std::end(kPastes)},
+    {"ab", "xyz", "'", "/*"},
+    true,
+};
+
+const Pools kUtf8Pools{
+    {"SELECT 'Grüße' FROM dual;", "-- commentaire é à ü", "\tx := '日本語';", "/* 中文", "*/ ok",
+     "", "prompt ½ ¾", "END;"},
+    kTyped,
+    {"é", "日本\r\nü", "/*\r\nß", "\r\n"},
+    {"é", "日本", "ü'", "/*é", "€"},
+    false,
+};
+
+// Whether text is well-formed UTF-8: no character cut in two by an edit.
+bool WholeUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
 class RandomEditor : public EditorFixture {
  public:
   RandomEditor() {
@@ -131,14 +171,14 @@ class RandomEditor : public EditorFixture {
 // One run: the editor, its reference lines and a record of the recent steps for the report.
 class EditingRun {
  public:
-  EditingRun(RandomEditor& fixture, TVelEdit& editor, std::uint32_t seed)
-      : fixture_(fixture), editor_(editor), seed_(seed), random_(seed) {}
+  EditingRun(RandomEditor& fixture, TVelEdit& editor, std::uint32_t seed, const Pools& pools)
+      : fixture_(fixture), editor_(editor), seed_(seed), random_(seed), pools_(pools) {}
 
   // Returns false after reporting the first broken check.
   bool Go(int steps) {
     Lines start;
     const int count = Pick(30);
-    for (int i = 0; i < count; ++i) start.push_back(kScriptLines[Pick(std::size(kScriptLines))]);
+    for (int i = 0; i < count; ++i) start.push_back(pools_.lines[Pick(pools_.lines.size())]);
     editor_.Lines().BeginUpdate();
     editor_.Lines().Clear();
     for (const std::string& line : start) editor_.Lines().Add(line);
@@ -152,6 +192,7 @@ class EditingRun {
     for (step_ = 0; step_ < steps; ++step_) {
       try {
         Step();
+        if (!pools_.modelled) Resync();
       } catch (const std::exception& e) {
         ADD_FAILURE() << "exception: " << e.what() << "\n" << Where();
         return false;
@@ -241,7 +282,7 @@ class EditingRun {
       case 1:
       case 2:
       case 3: {  // typing
-        const char ch = kTyped[Pick(sizeof kTyped - 1)];
+        const char ch = pools_.typed[Pick(pools_.typed.size())];
         Log(std::string("type '") + ch + "' at " + Describe(caret) +
             (editor_.InsertMode() ? "" : " overwriting"));
         const bool insert = editor_.InsertMode();
@@ -352,7 +393,7 @@ class EditingRun {
         break;
       }
       case 12: {
-        const char* text = kPastes[Pick(std::size(kPastes))];
+        const char* text = pools_.pastes[Pick(pools_.pastes.size())];
         Log("replace selection at " + Describe(caret) + " by a text of " +
             std::to_string(std::string_view(text).size()) + " bytes");
         editor_.ReplaceSelection(text);
@@ -374,8 +415,7 @@ class EditingRun {
         break;
       }
       case 15: {
-        static const char* const kComposed[] = {"ab", "xyz", "'", "/*"};
-        const char* text = kComposed[Pick(4)];
+        const char* text = pools_.composed[Pick(pools_.composed.size())];
         Log(std::string("composed \"") + text + "\" at " + Describe(caret));
         Command(ecImeStr, 0, const_cast<char*>(text));
         Resync();
@@ -434,6 +474,14 @@ class EditingRun {
       ADD_FAILURE() << "the text differs from the reference\n"
                     << Where() << "expected:\n" << Joined(model_) << "\nactual:\n" << Joined(text);
       return false;
+    }
+    if (!pools_.modelled) {
+      for (const std::string& line : text) {
+        if (!WholeUtf8(line)) {
+          ADD_FAILURE() << "a character was cut: \"" << line << "\"\n" << Where();
+          return false;
+        }
+      }
     }
     const int count = int(text.size());
     // An empty text clamps selection points to line 0; the caret stays on line 1.
@@ -506,22 +554,34 @@ class EditingRun {
   Lines model_;
   int step_ = 0;
   std::deque<std::string> recent_;
+  const Pools& pools_;
   const bool trace_ = EnvNumber("VELMORA_RANDOM_TRACE", 0) != 0;
 };
 
 
-TEST_F(RandomEditor, SeededRunsKeepTextHistoryAndStates) {
-  const int kStepsPerRun = int(EnvNumber("VELMORA_RANDOM_STEPS", 2000));
-  const long total = EnvNumber("VELMORA_RANDOM_OPS", 1000000);
+// Runs `total` operations (VELMORA_RANDOM_OPS overrides it) in runs of one seed each.
+void RunSeeds(RandomEditor& fixture, TVelEdit& editor, const Pools& pools, long total,
+              const char* what) {
+  const int stepsPerRun = int(EnvNumber("VELMORA_RANDOM_STEPS", 2000));
+  total = EnvNumber("VELMORA_RANDOM_OPS", total);
   const long only = EnvNumber("VELMORA_RANDOM_SEED", 0);
   const std::uint32_t firstSeed = only ? std::uint32_t(only) : 1;
-  const long runs = only ? 1 : std::max(1L, total / kStepsPerRun);
-  std::cout << "random editing: seeds " << firstSeed << ".." << firstSeed + runs - 1 << ", "
-            << runs * kStepsPerRun << " operations\n";
+  const long runs = only ? 1 : std::max(1L, total / stepsPerRun);
+  std::cout << what << ": seeds " << firstSeed << ".." << firstSeed + runs - 1 << ", "
+            << runs * stepsPerRun << " operations\n";
   for (long i = 0; i < runs; ++i) {
-    EditingRun run(*this, editor, firstSeed + std::uint32_t(i));
-    if (!run.Go(kStepsPerRun)) break;
+    EditingRun run(fixture, editor, firstSeed + std::uint32_t(i), pools);
+    if (!run.Go(stepsPerRun)) break;
   }
+}
+
+TEST_F(RandomEditor, SeededRunsKeepTextHistoryAndStates) {
+  RunSeeds(*this, editor, kSingleBytePools, 1000000, "random editing");
+}
+
+TEST_F(RandomEditor, SeededRunsInUtf8NeverCutACharacter) {
+  TCodePageScope utf8{TCodePage::Utf8()};
+  RunSeeds(*this, editor, kUtf8Pools, 200000, "random editing in UTF-8");
 }
 
 }  // namespace
