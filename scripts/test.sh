@@ -7,12 +7,26 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
+# Runs the tests of one build; the random editing runs go last and show their seeds and
+# operation counts (their whole output when they fail).
+run_tests() {
+  local dir="$1" log status=0
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure -E '^RandomEditor\.'
+  log="$dir/random-editing.log"
+  ctest --test-dir "$dir" -V -R '^RandomEditor\.' >"$log" 2>&1 || status=$?
+  grep -a -E 'random editing|tests passed' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    cat "$log"
+    return "$status"
+  fi
+}
+
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build/test" -j "$jobs"
-ctest --test-dir "$root/build/test" -j "$jobs" --output-on-failure
+run_tests "$root/build/test"
 
 cmake -S "$root" -B "$root/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELMORA_SANITIZE=ON -DVELMORA_WITH_QT=OFF -DVELMORA_BENCH=OFF
 cmake --build "$root/build/sanitize" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build/sanitize" -j "$jobs" --output-on-failure
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+run_tests "$root/build/sanitize"
