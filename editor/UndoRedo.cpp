@@ -54,6 +54,13 @@ std::vector<std::string_view> Segments(std::string_view text) {
   }
 }
 
+// Whether the history holds a change: group breaks alone give nothing to undo or redo.
+bool HoldsChange(const TVelEditUndoList& list) {
+  for (int i = list.RecordCount() - 1; i >= 0; --i)
+    if (list.Record(i).Reason != urGroupBreak) return true;
+  return false;
+}
+
 // Where `text` ends when inserted as a stream at `start`.
 TextPoint EndOfInsertion(TextPoint start, std::string_view text) {
   const std::vector<std::string_view> segments = Segments(text);
@@ -69,17 +76,6 @@ void TCustomVelEdit::ExecuteUndoCommand(TVelEditorCommand command) {
   else if (command == ecRedo)
     PerformRedo();
 }
-
-namespace {
-
-// Whether the history holds a change: group breaks alone give nothing to undo or redo.
-bool HoldsChange(const TVelEditUndoList& list) {
-  for (int i = list.RecordCount() - 1; i >= 0; --i)
-    if (list.Record(i).Reason != urGroupBreak) return true;
-  return false;
-}
-
-}  // namespace
 
 bool TCustomVelEdit::UndoAvailable() const { return !GetReadOnly() && HoldsChange(*undoList_); }
 
