@@ -16,17 +16,6 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-// A column on the continuation bytes of a character moves on to the next character, so that
-// no deletion or insertion point splits one.
-int ColumnOnCharacter(std::string_view line, int column) {
-  const TCodePage& cp = ActiveCodePage();
-  if (!cp.IsMultiByte()) return column;
-  while (column >= 1 && column <= int(line.size()) &&
-         cp.ByteType(line, std::size_t(column - 1)) == TMbcsByteType::mbTrailByte)
-    ++column;
-  return column;
-}
-
 // The bytes from column `from` up to (not including) column `to`, as far as they exist.
 std::string_view BytesBetween(std::string_view line, int from, int to) {
   from = std::max(from, 1);

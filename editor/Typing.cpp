@@ -144,12 +144,8 @@ std::string TCustomVelEdit::IndentText(int width, bool allowTabs) const {
 void TCustomVelEdit::ExecuteEditCommand(TVelEditorCommand command, char ch, void* data) {
   // A caret placed inside a character (through the caret position itself) edits from the
   // character's end: no edit may cut a character in two.
-  if (ActiveCodePage().IsMultiByte() && caretPos_.Line >= 1 && caretPos_.Line <= LineCount()) {
-    const std::string_view line = lines_->Get(caretPos_.Line - 1);
-    int column = caretPos_.Char;
-    while (column >= 1 && column <= int(line.size()) &&
-           ActiveCodePage().ByteType(line, std::size_t(column - 1)) == TMbcsByteType::mbTrailByte)
-      ++column;
+  if (caretPos_.Line >= 1 && caretPos_.Line <= LineCount()) {
+    const int column = ColumnOnCharacter(lines_->Get(caretPos_.Line - 1), caretPos_.Char);
     if (column != caretPos_.Char) SetCaretColumn(column);
   }
   switch (command) {

@@ -149,6 +149,15 @@ std::string StripTrailingBlanks(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
+int ColumnOnCharacter(std::string_view line, int column) {
+  const TCodePage& cp = ActiveCodePage();
+  if (!cp.IsMultiByte()) return column;
+  while (column >= 1 && column <= int(line.size()) &&
+         cp.ByteType(line, std::size_t(column - 1)) == TMbcsByteType::mbTrailByte)
+    ++column;
+  return column;
+}
+
 TCharSet CharSetOf(std::string_view chars) {
   TCharSet set;
   for (char c : chars) set.set(static_cast<unsigned char>(c));

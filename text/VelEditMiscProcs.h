@@ -69,6 +69,10 @@ std::size_t FindLineEnd(std::string_view text, std::size_t from);
 // The text without its trailing space bytes (byte 32 only).
 std::string StripTrailingBlanks(std::string_view text);
 
+// A 1-based column on the continuation bytes of a character of the active code page moves on
+// to the next character, so that no edit point splits one; other columns stay.
+int ColumnOnCharacter(std::string_view line, int column);
+
 // Scans over a line. Positions are 1-based; 0 means none. When the active code page is
 // multi-byte, a multi-byte character is stepped over whole and never matches, and a start
 // inside one moves to the next character.

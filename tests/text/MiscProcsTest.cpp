@@ -242,6 +242,19 @@ TEST(MiscText, StripTrailingBlanksRemovesSpacesOnly) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(StripTrailingBlanks(text), expected);
 }
 
+TEST(MiscText, ColumnOnCharacterMovesPastContinuationBytes) {
+  const std::string line = "a\xC3\xA9\xE6\x97\xA5" "b";  // a, e-acute, a CJK ideograph, b
+  {
+    TCodePageScope scope(TCodePage::Utf8());
+    const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {3, 4}, {5, 7}, {6, 7}, {7, 7},
+                                         {8, 8}, {9, 9}, {0, 0}};
+    for (const auto& [column, expected] : cases)
+      EXPECT_EQ(ColumnOnCharacter(line, column), expected) << column;
+  }
+  TCodePageScope scope(TCodePage::SingleByte());
+  EXPECT_EQ(ColumnOnCharacter(line, 3), 3);
+}
+
 // Scans over a line. Each case runs under one code page; positions are 1-based.
 
 enum class Scan { Forward, Backward, LeadForward, LeadBackward };
