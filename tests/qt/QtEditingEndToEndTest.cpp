@@ -22,6 +22,7 @@
 #include "platform/TempDir.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/VelEditWidget.h"
+#include "qt/ScriptedDialogs.h"
 #include "view/VelEdit.h"
 
 namespace vel::test {
@@ -116,22 +117,6 @@ TFileState StateOf(const std::string& path) {
           static_cast<long>(st.st_mtim.tv_nsec), static_cast<mode_t>(st.st_mode & 07777)};
 }
 
-class ScriptedDialogs final : public IDialogs {
- public:
-  TModalResult MessageBox(const std::string& text, const std::string& caption,
-                          TMsgDlgButtons buttons) override {
-    Questions.push_back(text);
-    Captions.push_back(caption);
-    Buttons.push_back(buttons);
-    return Answer;
-  }
-  void ShowException(const std::string& message) override { Errors.push_back(message); }
-  TModalResult Answer = mrNo;
-  std::vector<std::string> Questions;
-  std::vector<std::string> Captions;
-  std::vector<TMsgDlgButtons> Buttons;
-  std::vector<std::string> Errors;
-};
 
 const std::vector<std::string> kSaveQuestion{"SQL be modified,Save it?"};
 

@@ -15,6 +15,7 @@
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/VelEditWidget.h"
+#include "qt/ScriptedDialogs.h"
 
 namespace vel::test {
 namespace {
@@ -34,17 +35,6 @@ class QtEnvironment : public ::testing::Environment {
 [[maybe_unused]] auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);  // gtest owns it
 
-class ScriptedDialogs final : public IDialogs {
- public:
-  TModalResult MessageBox(const std::string& text, const std::string&, TMsgDlgButtons) override {
-    Questions.push_back(text);
-    return Answer;
-  }
-  void ShowException(const std::string& message) override { Errors.push_back(message); }
-  TModalResult Answer = mrYes;
-  std::vector<std::string> Questions;
-  std::vector<std::string> Errors;
-};
 
 class QtMainWindowTest : public ::testing::Test {
  protected:
@@ -123,6 +113,7 @@ TEST_F(QtMainWindowTest, FailedSaveKeepsTheWindowOpen) {
   SetCommandLine({"velmora", path});
   TMainWindow window;
   window.show();
+  dialogs.Answer = mrYes;
   ASSERT_EQ(dialogs.Errors, std::vector<std::string>{"Cannot open file " + path});
   window.Form().txtEditor().Lines().Add("x");
   window.Form().txtEditor().OnChange(window.Form().txtEditor());

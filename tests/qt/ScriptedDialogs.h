@@ -1,0 +1,30 @@
+// Dialogs that answer from a script and remember what they were asked, for the main window's
+// tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+
+namespace vel::test {
+
+class ScriptedDialogs final : public IDialogs {
+ public:
+  TModalResult MessageBox(const std::string& text, const std::string& caption,
+                          TMsgDlgButtons buttons) override {
+    Questions.push_back(text);
+    Captions.push_back(caption);
+    Buttons.push_back(buttons);
+    return Answer;
+  }
+  void ShowException(const std::string& message) override { Errors.push_back(message); }
+
+  TModalResult Answer = mrNo;  // the answer that writes nothing
+  std::vector<std::string> Questions;
+  std::vector<std::string> Captions;
+  std::vector<TMsgDlgButtons> Buttons;
+  std::vector<std::string> Errors;
+};
+
+}  // namespace vel::test
