@@ -306,11 +306,8 @@ void TCustomVelEdit::GoToMatchingBracket() {
 }
 
 // ---- Commands carried out by other parts of the editor ----
-// Text editing (typing, deleting, case, tabs and block indentation), undo and redo, the
-// clipboard and bookmarks are dispatched here; their operations are not built yet, so the
-// commands arrive and do nothing.
-
-void TCustomVelEdit::ExecuteClipboardCommand(TVelEditorCommand) {}
+// Bookmarks are dispatched here; their operations are not built yet, so the commands arrive
+// and do nothing.
 
 void TCustomVelEdit::ExecuteBookmarkCommand(TVelEditorCommand, void*) {}
 

@@ -28,13 +28,12 @@ std::string_view BytesFrom(std::string_view line, int from) {
   return BytesBetween(line, from, INT_MAX);
 }
 
-// The text's lines: CR, LF and CR LF each end one; a NUL ends the text.
+// The text's lines: CR, LF and CR LF each end one. Every other byte, NUL included, is text.
 std::vector<std::string_view> SplitSegments(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
   std::vector<std::string_view> segments;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = FindLineEnd(text, start);
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
     segments.push_back(text.substr(start, end - start));
     if (end >= text.size()) break;
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
@@ -292,7 +291,7 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
 void TCustomVelEdit::ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std::string_view text,
                                                bool recordPieces) {
   // Our own copy: the text may be a view of a line this replacement changes.
-  const std::string insert(text.substr(0, text.find('\0')));
+  const std::string insert(text);
   LockUpdates();
   try {
     lines_->BeginUpdate();
@@ -323,9 +322,9 @@ void TCustomVelEdit::ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std:
 
 // Text put in at `start` past its line's end gets spaces before it; they are recorded as a
 // change of their own, so that an undo takes them away with the text.
-void TCustomVelEdit::RecordPaddingBefore(TextPoint start) {
+void TCustomVelEdit::RecordPaddingBefore(TextPoint start, TVelSelectionMode insertMode) {
   // An empty text gets its first line from the insertion.
-  if (selectionMode_ != smNormal || start.Line < 1 || start.Line > std::max(LineCount(), 1))
+  if (insertMode != smNormal || start.Line < 1 || start.Line > std::max(LineCount(), 1))
     return;
   const int length = LineCount() == 0 ? 0 : int(lines_->Get(start.Line - 1).size());
   if (start.Char - 1 > length)
@@ -355,7 +354,7 @@ void TCustomVelEdit::ReplaceSelection(std::string_view text) {
     selectionEnd_ = end;
     // Whole lines take their text from the first column on.
     if (selectionMode_ == smLine) start.Char = 1;
-    RecordPaddingBefore(start);
+    RecordPaddingBefore(start, selectionMode_);
     ReplaceSelectionRaw(text);
     // Column rows record themselves as the insertion makes them. Other text is one stream
     // from start to the caret: recorded as whole lines, its undo would take the rest of the

@@ -108,18 +108,6 @@ class TSelectionModeScope {
   TVelSelectionMode saved_;
 };
 
-// OpenBlock .. CloseBlock, closed also when the change throws.
-class TUndoBlock {
- public:
-  explicit TUndoBlock(TVelEditUndoList& list) : list_(list) { list_.OpenBlock(); }
-  ~TUndoBlock() { list_.CloseBlock(); }
-  TUndoBlock(const TUndoBlock&) = delete;
-  TUndoBlock& operator=(const TUndoBlock&) = delete;
-
- private:
-  TVelEditUndoList& list_;
-};
-
 }  // namespace
 
 int TCustomVelEdit::LeadingBlankCount(std::string_view text, bool tabsAsWidth) const {
@@ -184,7 +172,7 @@ void TCustomVelEdit::ReplaceSelectionTyped(std::string_view text) {
   TextPoint start = SelectionFirst();
   // Whole lines are replaced from their first column, and that is where the text goes.
   if (selectionMode_ == smLine) start.Char = 1;
-  RecordPaddingBefore(start);
+  RecordPaddingBefore(start, selectionMode_);
   ReplaceSelectionRaw(text);
   // Column rows have recorded themselves already.
   if (selectionMode_ != smColumn)

@@ -112,6 +112,75 @@ char32_t IconvDecode(const std::string& charset, const char* bytes, std::size_t 
   return cache.Decode(charset, bytes, length);
 }
 
+// The other direction: one character into a double-byte set, through its own descriptor.
+class TIconvEncoder {
+ public:
+  ~TIconvEncoder() { Close(); }
+
+  // Appends the character's bytes; false when the set has no such character.
+  bool Encode(const std::string& charset, char32_t value, std::string& out) {
+    if (charset != charset_) {
+      Close();
+      charset_ = charset;
+      handle_ = iconv_open(charset.c_str(), "UTF-32LE");
+    }
+    if (handle_ == Invalid()) return false;
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    unsigned char input[4] = {static_cast<unsigned char>(value),
+                              static_cast<unsigned char>(value >> 8),
+                              static_cast<unsigned char>(value >> 16),
+                              static_cast<unsigned char>(value >> 24)};
+    char* in = reinterpret_cast<char*>(input);
+    std::size_t inLeft = sizeof input;
+    char output[8];
+    char* o = output;
+    std::size_t outLeft = sizeof output;
+    if (iconv(handle_, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1) ||
+        inLeft != 0)
+      return false;
+    // A stateful set may need its shift sequence back to the initial state.
+    iconv(handle_, nullptr, nullptr, &o, &outLeft);
+    out.append(output, sizeof output - outLeft);
+    return true;
+  }
+
+ private:
+  static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+  void Close() {
+    if (handle_ != Invalid()) iconv_close(handle_);
+    handle_ = Invalid();
+  }
+
+  std::string charset_;
+  iconv_t handle_ = Invalid();
+};
+
+void AppendUtf8(char32_t value, std::string& out) {
+  if (value < 0x80) {
+    out += char(value);
+  } else if (value < 0x800) {
+    out += char(0xC0 | (value >> 6));
+    out += char(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    out += char(0xE0 | (value >> 12));
+    out += char(0x80 | ((value >> 6) & 0x3F));
+    out += char(0x80 | (value & 0x3F));
+  } else {
+    out += char(0xF0 | (value >> 18));
+    out += char(0x80 | ((value >> 12) & 0x3F));
+    out += char(0x80 | ((value >> 6) & 0x3F));
+    out += char(0x80 | (value & 0x3F));
+  }
+}
+
+// The byte whose Windows-1252 glyph is `value`, or -1: the inverse of Cp1252Glyph.
+int Cp1252Byte(char32_t value) {
+  if (value < 0x80 || (value >= 0xA0 && value <= 0xFF)) return int(value);
+  for (int i = 0; i < 32; ++i)
+    if (kCp1252High[i] == value) return 0x80 + i;
+  return -1;
+}
+
 // Upper case without '-' and '_', so "utf8", "UTF-8" and "Shift_JIS" compare simply.
 std::string NormalizedCharset(std::string_view codeset) {
   std::string result;
@@ -321,6 +390,65 @@ char32_t TCodePage::Decode(std::string_view text, std::size_t index) const {
     }
   }
   return kReplacement;
+}
+
+std::string TCodePage::ToUtf8(std::string_view text) const {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char byte = At(text, i);
+    if (byte < 0x80 && !(kind_ == Kind::DoubleByte && lead_[byte])) {
+      out += char(byte);
+      ++i;
+      continue;
+    }
+    const int length = CharLength(text, i);
+    // Valid UTF-8 is already what other programs read.
+    if (kind_ == Kind::Utf8 && length > 1)
+      out.append(text.substr(i, std::size_t(length)));
+    else
+      AppendUtf8(Decode(text, i), out);
+    i += std::size_t(length);
+  }
+  return out;
+}
+
+std::string TCodePage::FromUtf8(std::string_view utf8) const {
+  std::string out;
+  out.reserve(utf8.size());
+  thread_local TIconvEncoder encoder;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char byte = At(utf8, i);
+    if (byte < 0x80) {
+      out += char(byte);
+      ++i;
+      continue;
+    }
+    const int length = Utf8SequenceLength(utf8, i);
+    if (length == 0) {  // not UTF-8 after all: nothing to map it to
+      out += '?';
+      ++i;
+      continue;
+    }
+    const char32_t value = Utf8Value(utf8, i, length);
+    switch (kind_) {
+      case Kind::Utf8:
+        out.append(utf8.substr(i, std::size_t(length)));
+        break;
+      case Kind::SingleByte: {
+        const int b = Cp1252Byte(value);
+        out += b >= 0 ? char(b) : '?';
+        break;
+      }
+      case Kind::DoubleByte:
+        if (!encoder.Encode(iconvName_, value, out)) out += '?';
+        break;
+    }
+    i += std::size_t(length);
+  }
+  return out;
 }
 
 const TCodePage& ActiveCodePage() { return ActiveSlot(); }

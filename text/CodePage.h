@@ -50,6 +50,11 @@ class TCodePage {
   // The Unicode scalar value of the character at text[index], for drawing.
   char32_t Decode(std::string_view text, std::size_t index) const;
 
+  // Text for other programs: the bytes as UTF-8, each character as the editor shows it.
+  std::string ToUtf8(std::string_view text) const;
+  // Text from other programs: UTF-8 in this code page; what it cannot hold becomes '?'.
+  std::string FromUtf8(std::string_view utf8) const;
+
  private:
   TCodePage() = default;
 

@@ -117,4 +117,16 @@ class TVelEditUndoList {
   std::int32_t nextStepNumber_ = 1;
 };
 
+// OpenBlock .. CloseBlock, closed also when the change throws.
+class TUndoBlock {
+ public:
+  explicit TUndoBlock(TVelEditUndoList& list) : list_(list) { list_.OpenBlock(); }
+  ~TUndoBlock() { list_.CloseBlock(); }
+  TUndoBlock(const TUndoBlock&) = delete;
+  TUndoBlock& operator=(const TUndoBlock&) = delete;
+
+ private:
+  TVelEditUndoList& list_;
+};
+
 }  // namespace vel

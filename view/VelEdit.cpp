@@ -104,6 +104,7 @@ TCustomVelEdit::TCustomVelEdit() {
 
 TCustomVelEdit::~TCustomVelEdit() {
   destroying_ = true;
+  Clipboard().WithdrawSelection(this);  // its text can no longer be had
   SetHighlighter(nullptr);
   // Owned parts go in a fixed order; the line store last, since others report into it.
   scrollTimer_.reset();
@@ -360,12 +361,17 @@ void TCustomVelEdit::UnlockUpdates() {
   if (updateLockCount_ != 0 || !HandleAllocated()) return;
   if (HasState(sfScrollbarChanged)) UpdateScrollBars();
   if (HasState(sfCaretChanged)) UpdateCaret();
+  if (primarySelectionStale_) OfferPrimarySelection();
   if (!pendingStatusChanges_.Empty()) DoOnStatusChange(pendingStatusChanges_);
 }
 
 void TCustomVelEdit::StatusChanged(TVelStatusChanges changes) {
   pendingStatusChanges_ |= changes;
-  if (updateLockCount_ == 0) DoOnStatusChange(pendingStatusChanges_);
+  if (changes.Contains(scSelection) || changes.Contains(scEverything))
+    primarySelectionStale_ = true;
+  if (updateLockCount_ != 0) return;
+  if (primarySelectionStale_ && HandleAllocated()) OfferPrimarySelection();
+  DoOnStatusChange(pendingStatusChanges_);
 }
 
 void TCustomVelEdit::DoOnStatusChange(TVelStatusChanges changes) {
@@ -574,6 +580,7 @@ void TCustomVelEdit::ListCleared() {
   pendingInvalidRect_ = {};
   Invalidate();
   selectionBegin_ = selectionEnd_ = {1, 1};
+  primarySelectionStale_ = true;
   SetCaretPos({1, 1});
   topLine_ = 1;
   firstVisibleColumn_ = 1;

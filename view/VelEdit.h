@@ -9,6 +9,8 @@
 
 #include "editor/VelEditKeyCmds.h"
 #include "editor/VelEditTypes.h"
+#include "platform/Actions.h"
+#include "platform/Clipboard.h"
 #include "platform/Colors.h"
 #include "platform/Font.h"
 #include "platform/Graphics.h"
@@ -28,6 +30,14 @@ class TVelInternalImage;
 
 constexpr int crDefault = 0, crIBeam = -4;
 class TCustomVelEdit;
+
+// A failed clipboard exchange of the editor.
+class EVelEditError : public Exception {
+  using Exception::Exception;
+};
+
+// The private clipboard format: the selection mode byte, the text, a 0 byte.
+extern const TClipboardFormat BlockClipboardFormat;
 
 using TNotifyEvent = std::function<void(TCustomVelEdit& sender)>;
 using TStatusChangeEvent = std::function<void(TCustomVelEdit& sender, TVelStatusChanges changes)>;
@@ -336,7 +346,7 @@ class TCustomVelEdit {
   // headEndedLine whether the head was all of the old line.
   void StoreEditedLine(int index, std::string_view head, std::string_view middle,
                        std::string_view tail, bool headEndedLine);
-  // Deletes the selection as SelectionMode says, then inserts `text` (which ends at a NUL) as
+  // Deletes the selection as SelectionMode says, then inserts `text` (every byte of it) as
   // pasteMode says. Only column rows are recorded, and only when recordPieces.
   void ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std::string_view text,
                                  bool recordPieces);
@@ -349,6 +359,25 @@ class TCustomVelEdit {
                          bool recordPieces);
   // Records the deletion of the selection (remembering the caret's side) and deletes it.
   void DeleteSelectionRecorded();
+  // -- clipboard: public members of clipboard exchange --
+  // Replaces the clipboard's content by text, as plain text and as a block that keeps the
+  // selection mode; the empty text leaves the clipboard alone.
+  void PutTextOnClipboard(std::string_view text);
+  void ClipboardCopy();
+  void ClipboardCut();
+  // The private block first, plain text second; one undo step.
+  void ClipboardPaste();
+  bool PasteAvailable() const;
+  // Clipboard messages other programs send to the window; each answers 1.
+  int WMCopy();
+  int WMCut();
+  int WMPaste();
+  // The standard edit actions: true when the editor carried out or updated the action.
+  virtual bool ExecuteAction(TBasicAction& action);
+  virtual bool UpdateAction(TBasicAction& action);
+  // A middle click at client point (x, y): the primary selection's text goes in there as one
+  // undo step; the editor's own selection is not replaced.
+  void PastePrimarySelection(int x, int y);
   // Marks follow removed and inserted lines: lines line+1 .. line+count went away, or count
   // lines were inserted at line (1-based).
   void NotifyLinesDeleted(int line, int count);
@@ -435,7 +464,14 @@ class TCustomVelEdit {
   TextPoint DeleteSelectedText(TextPoint first, TextPoint last);
   // Inserts text at the caret as `mode` says and places the caret after it.
   void AddLineRecorded(const std::string& text, bool record);
-  void RecordPaddingBefore(TextPoint start);
+  void RecordPaddingBefore(TextPoint start, TVelSelectionMode insertMode);
+  // -- clipboard: private members of clipboard exchange --
+  // Deletes the selection and inserts text as pasteMode says (nothing for an unknown mode),
+  // recording both so that an undo takes back exactly what went in.
+  void PasteRecorded(int pasteMode, std::string_view text, bool fromBlock);
+  // Offers the selection as the primary selection, or withdraws it when there is none.
+  void OfferPrimarySelection();
+  bool primarySelectionStale_ = false;
   void ClampSelectionToText();
   void InsertTextAtCaret(TVelSelectionMode mode, std::string_view text, bool recordPieces);
   void FontChanged();

@@ -268,6 +268,7 @@ TVelApplication::TVelApplication(int& argc, char** argv) : QApplication(argc, ar
   SetFontEngine(&fonts_);
   SetDialogs(&dialogs_);
   SetTimerService(&timers_);
+  SetClipboard(&clipboard_);
   LoadSystemColors();
 }
 
@@ -285,6 +286,7 @@ QLabel& TVelApplication::ScrollHint() {
 
 TVelApplication::~TVelApplication() {
   scrollHint_.reset();
+  SetClipboard(nullptr);
   SetTimerService(nullptr);
   SetDialogs(nullptr);
   SetFontEngine(nullptr);

@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/Timer.h"
+#include "platform/qt/QtClipboard.h"
 
 class QTimer;
 class QLabel;
@@ -136,6 +137,7 @@ class TVelApplication final : public QApplication {
   TQtFontEngine fonts_;
   TQtDialogs dialogs_;
   TQtTimerService timers_;
+  TQtClipboard clipboard_;
 };
 
 // The application object as the backend knows it.

@@ -276,6 +276,16 @@ bool TVelEditWidget::viewportEvent(QEvent* event) {
   return QAbstractScrollArea::viewportEvent(event);
 }
 
+void TVelEditWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  editor_.PastePrimarySelection(at.x(), at.y());
+  event->accept();
+}
+
 void TVelEditWidget::SetCursor(int cursor) {
   const Qt::CursorShape shape = ToQtCursor(cursor);
   if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);

@@ -56,6 +56,9 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void inputMethodEvent(QInputMethodEvent* event) override;
   // Mouse moves over the viewport choose its cursor.
   bool viewportEvent(QEvent* event) override;
+  // -- mouse: button handlers --
+  // The middle button pastes the primary selection where it was pressed.
+  void mousePressEvent(QMouseEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   // Draws the caret over what the editor painted.
   void PaintCaret(QPainter& painter, const QRect& clip);

@@ -59,6 +59,16 @@ inline void SetCaretPicture(TCustomVelEdit& editor, const std::string& picture) 
   }
 }
 
+// Lines joined by LF.
+inline std::string TextOf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
 // The editor's lines joined by LF.
 inline std::string TextOf(const TCustomVelEdit& editor) {
   std::string out;

@@ -55,7 +55,7 @@ struct ReplaceCase {
   bool trim;  // eoTrimTrailingSpaces
   const char* before;
   std::string_view text;
-  const char* after;
+  std::string_view after;
 };
 
 class ReplaceTest : public ReplaceFixture, public ::testing::WithParamInterface<ReplaceCase> {};
@@ -65,7 +65,7 @@ TEST_P(ReplaceTest, Replaces) {
   SetTrim(c.trim);
   Load(c.selectionMode, c.before);
   editor.ReplaceSelectionPrimitive(c.pasteMode, c.text, false);
-  EXPECT_EQ(CaretPictureOf(editor), c.after);
+  EXPECT_EQ(CaretPictureOf(editor), std::string(c.after));
   EXPECT_FALSE(editor.HasSelection());  // collapsed to the caret (clamped to the line)
 }
 
@@ -83,7 +83,7 @@ const ReplaceCase kReplaceCases[] = {
     {"TrimmedSpaceAtEndChangesNothing", smNormal, smNormal, true, "abc|", " ", "abc|"},
     {"UntrimmedSpaceAtEndStays", smNormal, smNormal, false, "abc|", " ", "abc |"},
     {"TrimsEveryInsertedLine", smNormal, smNormal, true, "a|b", "x  \r\ny  ", "ax\ny  |b"},
-    {"NulEndsText", smNormal, smNormal, true, "a|b", "x\0y"sv, "ax|b"},
+    {"NulIsText", smNormal, smNormal, true, "a|b", "x\0y\r\n\0"sv, "ax\0y\n\0|b"sv},
     {"IntoEmptyText", smNormal, smNormal, true, "|", "x\r\ny", "x\ny|"},
     // Normal deletion.
     {"ReplacesWithinLine", smNormal, smNormal, true, "a[bc]|d", "X", "aX|d"},

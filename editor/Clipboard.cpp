@@ -1,0 +1,230 @@
+// Cut, copy and paste through the system clipboard, the clipboard messages and edit actions,
+// and the primary selection.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/VelEditMiscProcs.h"
+#include "view/VelEdit.h"
+
+namespace vel {
+
+const TClipboardFormat BlockClipboardFormat =
+    RegisterClipboardFormat("Velmora Control Block Type");
+
+void TCustomVelEdit::ExecuteClipboardCommand(TVelEditorCommand command) {
+  switch (command) {
+    case ecCopy: ClipboardCopy(); break;
+    case ecCut: ClipboardCut(); break;
+    case ecPaste: ClipboardPaste(); break;
+    default: break;
+  }
+}
+
+void TCustomVelEdit::PutTextOnClipboard(std::string_view text) {
+  if (text.empty()) return;
+  IClipboard& clipboard = Clipboard();
+  bool failed = true;
+  {
+    const TClipboardOpen open(clipboard);
+    clipboard.Clear();
+    failed = !clipboard.SetData(CF_TEXT, text);
+    if (!failed) {
+      std::string block;
+      block.reserve(text.size() + 2);
+      block += char(selectionMode_);
+      block += text;
+      block += '\0';
+      failed = !clipboard.SetData(BlockClipboardFormat, block);
+    }
+  }
+  if (failed) throw EVelEditError("Clipboard copy operation failed");
+}
+
+void TCustomVelEdit::ClipboardCopy() {
+  if (HasSelection()) PutTextOnClipboard(SelectedText());
+}
+
+void TCustomVelEdit::ClipboardCut() {
+  if (GetReadOnly()) return;
+  // The record must say where the bytes really were.
+  ClampSelectionToText();
+  if (!HasSelection()) return;
+  const std::string text = SelectedText();
+  PutTextOnClipboard(text);  // a failure leaves the text as it was
+  // One record: its undo puts the text back, selected, with the caret where it was.
+  undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, text, selectionMode_);
+  ReplaceSelectionPrimitive(selectionMode_, {}, false);
+}
+
+bool TCustomVelEdit::PasteAvailable() const {
+  if (GetReadOnly()) return false;
+  const IClipboard& clipboard = Clipboard();
+  return clipboard.HasFormat(CF_TEXT) || clipboard.HasFormat(BlockClipboardFormat);
+}
+
+void TCustomVelEdit::ClipboardPaste() {
+  if (GetReadOnly()) return;
+  DoOnPaintTransient(ttBeforeChange);
+  IClipboard& clipboard = Clipboard();
+  // The data are fetched before anything changes: a failure leaves the text alone.
+  int pasteMode = int(smNormal);
+  std::string text;
+  bool fromBlock = false;
+  if (clipboard.HasFormat(BlockClipboardFormat)) {
+    std::optional<std::string> block;
+    {
+      const TClipboardOpen open(clipboard);
+      block = clipboard.GetData(BlockClipboardFormat);
+    }
+    if (!block || block->empty()) throw EVelEditError("Clipboard paste operation failed.");
+    // The text runs to the block's end, not to its first 0 byte: every byte comes back.
+    pasteMode = static_cast<unsigned char>((*block)[0]);
+    text.assign(*block, 1);
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    fromBlock = true;
+  } else if (clipboard.HasFormat(CF_TEXT)) {
+    {
+      const TClipboardOpen open(clipboard);
+      text = clipboard.GetData(CF_TEXT).value_or(std::string());
+    }
+    pasteMode = int(selectionMode_);
+  } else {
+    return;
+  }
+  const TUndoBlock block(*undoList_);
+  PasteRecorded(pasteMode, text, fromBlock);
+}
+
+void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fromBlock) {
+  LockUpdates();
+  try {
+    ClampSelectionToText();
+    if (HasSelection()) {
+      undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
+                              selectionMode_);
+      const bool wholeLines = selectionMode_ == smLine;
+      ReplaceSelectionPrimitive(selectionMode_, {}, false);
+      // Whole lines went: what replaces them starts at the front of the line that moved up.
+      if (wholeLines) SetCaretColumn(1);
+    }
+    const bool known = pasteMode >= int(smNormal) && pasteMode <= int(smColumn);
+    if (known && !text.empty()) {
+      const auto mode = TVelSelectionMode(pasteMode);
+      // Where the text goes in: never inside a character; whole lines from the first column.
+      TextPoint start = caretPos_;
+      if (start.Line >= 1 && start.Line <= LineCount())
+        start.Char = ColumnOnCharacter(lines_->Get(start.Line - 1), start.Char);
+      if (mode == smLine) start.Char = 1;
+      PlaceCaretAndSelection(start, start, start);
+      RecordPaddingBefore(start, mode);
+      // Column rows record themselves as the insertion makes them.
+      ReplaceSelectionPrimitive(mode, text, true);
+      const TextPoint end = caretPos_;
+      switch (mode) {
+        case smNormal:
+          undoList_->RecordChange(urPasteInsert, start, end, {}, smNormal);
+          break;
+        case smLine:
+          if (end.Char == 1) {
+            // Exactly the lines put in above the caret line. The column only has to differ
+            // from 1, so that the range is a selection even in a narrow window.
+            undoList_->RecordChange(urPasteInsert, {1, start.Line},
+                                    {std::max(VisibleColumnCount(), 2), end.Line - 1}, {},
+                                    smLine);
+          } else {
+            undoList_->RecordChange(urPasteInsert, {1, start.Line}, end, {}, smNormal);
+          }
+          break;
+        case smColumn:
+          // A block goes below the pasted rows, at their left column.
+          if (fromBlock)
+            SetCaretPos({std::min(start.Char, end.Char), std::max(start.Line, end.Line) + 1});
+          break;
+      }
+    }
+  } catch (...) {
+    UnlockUpdates();
+    throw;
+  }
+  UnlockUpdates();
+}
+
+int TCustomVelEdit::WMCopy() {
+  ClipboardCopy();
+  return 1;
+}
+
+int TCustomVelEdit::WMCut() {
+  if (!GetReadOnly()) ClipboardCut();
+  return 1;
+}
+
+int TCustomVelEdit::WMPaste() {
+  if (!GetReadOnly()) ClipboardPaste();
+  return 1;
+}
+
+bool TCustomVelEdit::ExecuteAction(TBasicAction& action) {
+  if (!dynamic_cast<TEditAction*>(&action)) return false;
+  if (dynamic_cast<TEditCut*>(&action)) {
+    ClipboardCut();
+  } else if (dynamic_cast<TEditCopy*>(&action)) {
+    ClipboardCopy();
+  } else if (dynamic_cast<TEditPaste*>(&action)) {
+    ClipboardPaste();
+  } else if (dynamic_cast<TEditDelete*>(&action)) {
+    if (HasSelection()) ReplaceSelection({});
+  } else if (dynamic_cast<TEditUndo*>(&action)) {
+    PerformUndo();
+  } else if (dynamic_cast<TEditSelectAll*>(&action)) {
+    SelectAll();
+  }
+  return true;
+}
+
+bool TCustomVelEdit::UpdateAction(TBasicAction& action) {
+  if (!dynamic_cast<TEditAction*>(&action)) return false;
+  if (!host_ || !host_->Focused()) return false;
+  if (dynamic_cast<TEditCut*>(&action) || dynamic_cast<TEditCopy*>(&action))
+    action.SetEnabled(HasSelection());
+  else if (dynamic_cast<TEditPaste*>(&action))
+    action.SetEnabled(PasteAvailable());
+  else if (dynamic_cast<TEditDelete*>(&action) || dynamic_cast<TEditSelectAll*>(&action))
+    action.SetEnabled(true);
+  else if (dynamic_cast<TEditUndo*>(&action))
+    action.SetEnabled(UndoAvailable());
+  return true;
+}
+
+void TCustomVelEdit::PastePrimarySelection(int x, int y) {
+  if (GetReadOnly()) return;
+  // Read first: the editor's own selection may be what is offered.
+  const std::optional<std::string> text = Clipboard().SelectionText();
+  if (!text) return;
+  const TextPoint at = PixelToTextPoint(x, y);
+  LockUpdates();
+  try {
+    DoOnPaintTransient(ttBeforeChange);
+    PlaceCaretAndSelection(at, at, at);
+    const TUndoBlock block(*undoList_);
+    PasteRecorded(int(selectionMode_), *text, false);
+  } catch (...) {
+    UnlockUpdates();
+    throw;
+  }
+  UnlockUpdates();
+}
+
+void TCustomVelEdit::OfferPrimarySelection() {
+  primarySelectionStale_ = false;
+  IClipboard& clipboard = Clipboard();
+  if (!clipboard.SupportsSelection()) return;
+  if (HasSelection())
+    clipboard.OfferSelection(this, [this] { return SelectedText(); });
+  else
+    clipboard.WithdrawSelection(this);
+}
+
+}  // namespace vel
