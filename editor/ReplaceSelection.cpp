@@ -247,35 +247,29 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
         const std::string_view segment = segments[i];
         if (!segment.empty()) {
           int at = x0;
-          if (caret.Line > LineCount()) {
-            // Rows below the text become new lines; an empty row there still takes a line,
-            // so the rows keep their places.
-            while (LineCount() < caret.Line - 1) AddLineRecorded({}, recordPieces);
-            AddLineRecorded(std::string(std::size_t(x0 - 1), ' '), recordPieces);
-            at = int(lines_->Get(caret.Line - 1).size()) + 1;
-            std::string s(lines_->Get(caret.Line - 1));
-            s += segment;
-            lines_->Put(caret.Line - 1, s);
+          // Rows below the text go on new empty lines, padded like any short line, so that
+          // trimming treats them as a replay will; an empty row there still takes a line, so
+          // the rows keep their places.
+          while (LineCount() < caret.Line) AddLineRecorded({}, recordPieces);
+          const std::string s(lines_->Get(caret.Line - 1));
+          if (int(s.size()) < x0) {
+            // The spaces up to the block's column are a change of their own.
+            if (recordPieces && int(s.size()) < x0 - 1)
+              undoList_->RecordChange(urPadding, {x0, caret.Line},
+                                      {int(s.size()) + 1, caret.Line}, {}, smNormal);
+            std::string piece(std::size_t(x0 - 1) - s.size(), ' ');
+            piece += segment;
+            StoreEditedLine(caret.Line - 1, s, piece, {}, true);
           } else {
-            const std::string s(lines_->Get(caret.Line - 1));
-            if (int(s.size()) < x0) {
-              // The spaces up to the block's column are a change of their own.
-              if (recordPieces && int(s.size()) < x0 - 1)
-                undoList_->RecordChange(urPadding, {x0, caret.Line},
-                                        {int(s.size()) + 1, caret.Line}, {}, smNormal);
-              std::string piece(std::size_t(x0 - 1) - s.size(), ' ');
-              piece += segment;
-              StoreEditedLine(caret.Line - 1, s, piece, {}, true);
-            } else {
-              at = ColumnOnCharacter(s, x0);
-              const std::string_view view(s);
-              StoreEditedLine(caret.Line - 1, view.substr(0, std::size_t(at - 1)), segment,
-                              view.substr(std::size_t(at - 1)), at - 1 >= int(s.size()));
-            }
+            at = ColumnOnCharacter(s, x0);
+            const std::string_view view(s);
+            StoreEditedLine(caret.Line - 1, view.substr(0, std::size_t(at - 1)), segment,
+                            view.substr(std::size_t(at - 1)), at - 1 >= int(s.size()));
           }
+          // A row, whatever the editor's mode: as a line range its undo would take the line.
           if (recordPieces)
             undoList_->RecordChange(urPasteInsert, {at, caret.Line},
-                                    {at + int(segment.size()), caret.Line}, {}, selectionMode_);
+                                    {at + int(segment.size()), caret.Line}, {}, smColumn);
           lastWidth = int(segment.size());
         }
         if (i + 1 < segments.size()) ++caret.Line;

@@ -8,6 +8,7 @@
 
 #include "CaretPicture.h"
 #include "EditorFixture.h"
+#include "platform/headless/HeadlessClipboard.h"
 #include "text/CodePage.h"
 
 namespace vel::test {
@@ -27,6 +28,15 @@ void Do(TVelEdit& e, TVelEditorCommand command, char ch = 0) { e.ProcessCommand(
 
 void Type(TVelEdit& e, const std::string& text) {
   for (char ch : text) Do(e, ecChar, ch);
+}
+
+// Pastes a block of the private clipboard format copied in `mode`.
+void PasteBlock(TVelEdit& e, TVelSelectionMode mode, const std::string& text) {
+  THeadlessClipboard clipboard;
+  SetClipboard(&clipboard);
+  clipboard.Put(BlockClipboardFormat, char(mode) + text + '\0');
+  Do(e, ecPaste);
+  SetClipboard(nullptr);
 }
 
 const RoundTripCase kCases[] = {
@@ -78,6 +88,10 @@ const RoundTripCase kCases[] = {
      "xx\nzxyz"},
     {"DeletingAWordBeforeTheLineEndKeepsTheLastSpace", smNormal, "  -- r| ",
      [](TVelEdit& e) { Do(e, ecDeleteLastWord); }, "  --  "},
+    {"ColumnBlockPastedInLineModeTakesBackOnlyItsRows", smLine, "a|bc\nde\nfg",
+     [](TVelEdit& e) { PasteBlock(e, smColumn, "12\r\n34"); }, "a12bc\nd34e\nfg"},
+    {"BlankColumnRowBelowTheTextIsTrimmedAsItsRedo", smNormal, "ab|",
+     [](TVelEdit& e) { PasteBlock(e, smColumn, "x\r\n  "); }, "abx\n"},
     {"TypingIntoNoLines", smNormal, "|",
      [](TVelEdit& e) {
        e.Lines().Clear();

@@ -18,6 +18,7 @@
 
 #include "EditorFixture.h"
 #include "highlight/VelHighlighterSQL.h"
+#include "platform/headless/HeadlessClipboard.h"
 #include "text/CodePage.h"
 
 namespace vel::test {
@@ -95,6 +96,7 @@ struct Pools {
   std::string typed;
   std::vector<const char*> pastes;
   std::vector<const char*> composed;
+  std::vector<std::string_view> blocks;  // texts of clipboard blocks, NUL bytes among them
   bool modelled;
 };
 
@@ -103,6 +105,7 @@ const Pools kSingleBytePools{
     kTyped,
     {std::begin(kPastes), std::end(kPastes)},
     {"ab", "xyz", "'", "/*"},
+    {"a\0b", "\0\r\n\0", "x\xff\0\r\n\xfe", "q\r\n\0", "\0"},
     true,
 };
 
@@ -112,6 +115,7 @@ const Pools kUtf8Pools{
     kTyped,
     {"é", "日本\r\nü", "/*\r\nß", "\r\n"},
     {"é", "日本", "ü'", "/*é", "€"},
+    {"é\0", "\0\r\n日\0", "\0"},
     false,
 };
 
@@ -135,8 +139,12 @@ class RandomEditor : public EditorFixture {
     fresh.SetSQLDialect(sqlOracle);
     editor.SetHighlighter(&highlighter);
     editor.SetMaxUndo(1 << 20);  // the whole run stays undoable
+    SetClipboard(&clipboard);
   }
-  ~RandomEditor() override { editor.SetHighlighter(nullptr); }
+  ~RandomEditor() override {
+    editor.SetHighlighter(nullptr);
+    SetClipboard(nullptr);
+  }
 
   Lines Text() const {
     Lines out;
@@ -166,6 +174,7 @@ class RandomEditor : public EditorFixture {
   TCodePageScope codePage{TCodePage::SingleByte()};
   TSQLHighlighter highlighter;
   TSQLHighlighter fresh;
+  THeadlessClipboard clipboard;
 };
 
 // One run: the editor, its reference lines and a record of the recent steps for the report.
@@ -277,7 +286,7 @@ class EditingRun {
     };
     const bool inText = line <= int(model_.size());
 
-    switch (Pick(20)) {
+    switch (Pick(23)) {
       case 0:
       case 1:
       case 2:
@@ -450,6 +459,54 @@ class EditingRun {
         const int n = 1 + Pick(3);
         Log("redo " + std::to_string(n));
         for (int i = 0; i < n; ++i) Command(ecRedo);
+        Resync();
+        break;
+      }
+      case 20: {  // cut or copy in the selection's mode
+        const bool cut = Chance(50);
+        Log(std::string(cut ? "cut" : "copy") + " in mode " +
+            std::to_string(int(editor_.SelectionMode())));
+        Command(cut ? ecCut : ecCopy);
+        Resync();
+        break;
+      }
+      case 21:
+      case 22: {  // paste: the editor's own copy, a block, or another program's plain text
+        THeadlessClipboard& clipboard = fixture_.clipboard;
+        const int source = Pick(4);
+        std::string text;
+        if (source == 1) {
+          const int mode = Chance(95) ? Pick(3) : 7;  // now and then a mode no editor writes
+          text = std::string(1, char(mode));
+          text += Chance(50) ? std::string(pools_.blocks[Pick(pools_.blocks.size())])
+                             : std::string(pools_.pastes[Pick(pools_.pastes.size())]);
+          text += '\0';
+          clipboard.Put(BlockClipboardFormat, text);
+        } else if (source >= 2) {
+          text = pools_.pastes[Pick(pools_.pastes.size())];
+          // Other programs end lines with LF, now and then with CR.
+          const char lineEnd = Chance(80) ? '\n' : '\r';
+          std::string plain;
+          for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+            plain += text[i] == '\n' ? lineEnd : text[i];
+          }
+          text = plain;
+          if (source == 3) clipboard.PutSelection(text);
+          else clipboard.Put(CF_TEXT, text);
+        }
+        if (source == 3) {
+          const TextPoint p = RandomPoint();
+          const TPoint at = editor_.TextPointToPixel(p);
+          Log("middle click at " + Describe(p) + " with " + std::to_string(text.size()) +
+              " bytes");
+          editor_.PastePrimarySelection(at.X + 1, at.Y + 1);
+        } else {
+          Log("paste from source " + std::to_string(source) + " in mode " +
+              std::to_string(int(editor_.SelectionMode())) + " at " + Describe(caret) +
+              (selected ? " over a selection" : ""));
+          Command(ecPaste);
+        }
         Resync();
         break;
       }

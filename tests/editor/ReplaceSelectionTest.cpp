@@ -209,10 +209,11 @@ TEST_F(RecordingTest, ColumnRowsAreRecordedOnlyWhenAsked) {
   SetCaretPicture(editor, "ab|cd\nef\ngh");
   editor.ReplaceSelectionPrimitive(smColumn, "12\r\n\r\n345", true);
   ASSERT_EQ(editor.UndoList().RecordCount(), 2);  // the empty row leaves none
+  // Rows are column ranges whatever the editor's mode: a line range would undo a whole line.
   EXPECT_EQ(Rec(0),
-            (TVelEditUndoItem{urPasteInsert, smNormal, {3, 1}, {5, 1}, "", Rec(0).StepNumber}));
+            (TVelEditUndoItem{urPasteInsert, smColumn, {3, 1}, {5, 1}, "", Rec(0).StepNumber}));
   EXPECT_EQ(Rec(1),
-            (TVelEditUndoItem{urPasteInsert, smNormal, {3, 3}, {6, 3}, "", Rec(1).StepNumber}));
+            (TVelEditUndoItem{urPasteInsert, smColumn, {3, 3}, {6, 3}, "", Rec(1).StepNumber}));
 }
 
 TEST_F(RecordingTest, ReplaceSelectionRecordsDeletionAndInsertionInOneBlock) {
