@@ -69,27 +69,27 @@ void TCustomVelEdit::ClipboardPaste() {
   DoOnPaintTransient(ttBeforeChange);
   IClipboard& clipboard = Clipboard();
   // The data are fetched before anything changes: a failure leaves the text alone.
-  int pasteMode = int(smNormal);
-  std::string text;
-  bool fromBlock = false;
-  if (clipboard.HasFormat(BlockClipboardFormat)) {
-    std::optional<std::string> block;
+  int pasteMode = int(selectionMode_);
+  std::optional<std::string> data;
+  std::string_view text;
+  const bool fromBlock = clipboard.HasFormat(BlockClipboardFormat);
+  if (fromBlock) {
     {
       const TClipboardOpen open(clipboard);
-      block = clipboard.GetData(BlockClipboardFormat);
+      data = clipboard.GetData(BlockClipboardFormat);
     }
-    if (!block || block->empty()) throw EVelEditError("Clipboard paste operation failed.");
+    if (!data || data->empty()) throw EVelEditError("Clipboard paste operation failed.");
     // The text runs to the block's end, not to its first 0 byte: every byte comes back.
-    pasteMode = static_cast<unsigned char>((*block)[0]);
-    text.assign(*block, 1);
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    fromBlock = true;
+    text = *data;
+    pasteMode = static_cast<unsigned char>(text.front());
+    text.remove_prefix(1);
+    if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   } else if (clipboard.HasFormat(CF_TEXT)) {
     {
       const TClipboardOpen open(clipboard);
-      text = clipboard.GetData(CF_TEXT).value_or(std::string());
+      data = clipboard.GetData(CF_TEXT);
     }
-    pasteMode = int(selectionMode_);
+    if (data) text = *data;
   } else {
     return;
   }
@@ -119,8 +119,9 @@ void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fr
       if (mode == smLine) start.Char = 1;
       PlaceCaretAndSelection(start, start, start);
       RecordPaddingBefore(start, mode);
-      // Column rows record themselves as the insertion makes them.
-      ReplaceSelectionPrimitive(mode, text, true);
+      // Column rows record themselves as the insertion makes them. The text is the
+      // clipboard's, never a view of a line.
+      ReplaceSelectionWith(mode, text, true);
       const TextPoint end = caretPos_;
       switch (mode) {
         case smNormal:

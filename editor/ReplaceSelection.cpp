@@ -2,6 +2,7 @@
 // three selection modes. Every text change of the editor goes through here.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,15 +29,30 @@ std::string_view BytesFrom(std::string_view line, int from) {
   return BytesBetween(line, from, INT_MAX);
 }
 
+std::string_view WithoutTrailingSpaces(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
+}
+
 // The text's lines: CR, LF and CR LF each end one. Every other byte, NUL included, is text.
+// The next CR and the next LF are each found with memchr and kept until passed.
 std::vector<std::string_view> SplitSegments(std::string_view text) {
+  auto find = [text](char c, std::size_t from) {
+    const void* p = std::memchr(text.data() + from, c, text.size() - from);
+    return p ? std::size_t(static_cast<const char*>(p) - text.data()) : text.size();
+  };
   std::vector<std::string_view> segments;
   std::size_t start = 0;
+  std::size_t nextCr = find('\r', 0);
+  std::size_t nextLf = find('\n', 0);
   for (;;) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    const std::size_t end = std::min(nextCr, nextLf);
     segments.push_back(text.substr(start, end - start));
     if (end >= text.size()) break;
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    if (nextCr < start) nextCr = find('\r', start);
+    if (nextLf < start) nextLf = find('\n', start);
   }
   return segments;
 }
@@ -103,15 +119,17 @@ void TCustomVelEdit::SetLineTrimmed(int index, std::string_view text) {
 // says; and spaces that already ended the line are the user's.
 void TCustomVelEdit::StoreEditedLine(int index, std::string_view head, std::string_view middle,
                                      std::string_view tail, bool headEndedLine) {
-  std::string line;
-  if (!options_.Contains(eoTrimTrailingSpaces) || !tail.empty()) {
-    line.reserve(head.size() + middle.size() + tail.size());
-    line.append(head).append(middle).append(tail);
-  } else {
-    const std::string kept = StripTrailingBlanks(middle);
-    line = kept.empty() && !headEndedLine ? StripTrailingBlanks(head) : std::string(head);
-    line += kept;
+  if (options_.Contains(eoTrimTrailingSpaces) && tail.empty()) {
+    middle = WithoutTrailingSpaces(middle);
+    if (middle.empty() && !headEndedLine) head = WithoutTrailingSpaces(head);
   }
+  // A single piece goes in as it is (the store copies it, also from this very line): a large
+  // paste stores most of its lines this way.
+  if (head.empty() && tail.empty()) return lines_->Put(index, middle);
+  if (middle.empty() && tail.empty()) return lines_->Put(index, head);
+  std::string line;
+  line.reserve(head.size() + middle.size() + tail.size());
+  line.append(head).append(middle).append(tail);
   lines_->Put(index, line);
 }
 
@@ -286,6 +304,11 @@ void TCustomVelEdit::ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std:
                                                bool recordPieces) {
   // Our own copy: the text may be a view of a line this replacement changes.
   const std::string insert(text);
+  ReplaceSelectionWith(pasteMode, insert, recordPieces);
+}
+
+void TCustomVelEdit::ReplaceSelectionWith(TVelSelectionMode pasteMode, std::string_view insert,
+                                          bool recordPieces) {
   LockUpdates();
   try {
     lines_->BeginUpdate();

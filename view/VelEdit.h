@@ -350,6 +350,9 @@ class TCustomVelEdit {
   // pasteMode says. Only column rows are recorded, and only when recordPieces.
   void ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std::string_view text,
                                  bool recordPieces);
+  // The same for a text that is no view of this editor's lines, which saves copying it.
+  void ReplaceSelectionWith(TVelSelectionMode pasteMode, std::string_view insert,
+                            bool recordPieces);
   // The primitive in SelectionMode, recording column rows; nothing while read-only.
   void ReplaceSelectionRaw(std::string_view text);
   // The replacement as one undo block: the deleted selection and the inserted text.
