@@ -97,7 +97,8 @@ void TCustomVelEdit::ClipboardPaste() {
   PasteRecorded(pasteMode, text, fromBlock);
 }
 
-void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fromBlock) {
+void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fromBlock,
+                                   TUndoReason reason) {
   LockUpdates();
   try {
     ClampSelectionToText();
@@ -125,17 +126,17 @@ void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fr
       const TextPoint end = caretPos_;
       switch (mode) {
         case smNormal:
-          undoList_->RecordChange(urPasteInsert, start, end, {}, smNormal);
+          undoList_->RecordChange(reason, start, end, {}, smNormal);
           break;
         case smLine:
           if (end.Char == 1) {
             // Exactly the lines put in above the caret line. The column only has to differ
             // from 1, so that the range is a selection even in a narrow window.
-            undoList_->RecordChange(urPasteInsert, {1, start.Line},
+            undoList_->RecordChange(reason, {1, start.Line},
                                     {std::max(VisibleColumnCount(), 2), end.Line - 1}, {},
                                     smLine);
           } else {
-            undoList_->RecordChange(urPasteInsert, {1, start.Line}, end, {}, smNormal);
+            undoList_->RecordChange(reason, {1, start.Line}, end, {}, smNormal);
           }
           break;
         case smColumn:

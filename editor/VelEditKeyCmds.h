@@ -59,6 +59,8 @@ constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;
 // Modifier set of a key binding: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
 using TShiftState = std::uint8_t;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
+// Mouse buttons held, and the second press of a double click.
+constexpr TShiftState ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64;
 
 TShortCut ShortCut(std::uint16_t key, TShiftState shift);
 void ShortCutToKey(TShortCut shortCut, std::uint16_t& key, TShiftState& shift);

@@ -70,6 +70,21 @@ class IWindowHost {
   // The input method: its composition window starts at client point (x, y) and uses the font.
   virtual void SetCompositionWindow(int x, int y) = 0;
   virtual void SetCompositionFont(const TLogFont& font) = 0;
+  // -- mouse: capture, pointer, drag and focus --
+  // While captured, the control gets the mouse's moves also outside its window.
+  virtual void SetCapture() = 0;
+  virtual void ReleaseCapture() = 0;
+  virtual bool HasCapture() const = 0;
+  // The mouse pointer in client coordinates, and the modifier keys held now (the shift-state
+  // bits: 1 Shift, 2 Alt, 4 Ctrl).
+  virtual TPoint CursorPos() const = 0;
+  virtual unsigned ModifierKeys() const = 0;
+  // How far the mouse must move with the button held before a drag starts.
+  virtual TSize DragDistance() const = 0;
+  // Starts the platform's drag of the control's selection; the backend tells the control
+  // how it ended (EndDrag).
+  virtual void BeginDrag() = 0;
+  virtual void SetFocus() = 0;
 };
 
 }  // namespace vel

@@ -95,6 +95,7 @@ TCustomVelEdit::TCustomVelEdit() {
   scrollTimer_ = std::make_unique<TTimer>();
   scrollTimer_->SetEnabled(false);
   scrollTimer_->SetInterval(100);
+  scrollTimer_->OnTimer = [this] { DragScrollStep(); };
 
   scrollHintColor_ = clInfoBk;
   scrollHintFormat_ = shfTopLineOnly;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/VelEditKeyCmds.h"
 #include "editor/VelEditTypes.h"
@@ -46,6 +47,28 @@ using TPaintTransient =
     std::function<void(TCustomVelEdit& sender, ICanvas* canvas, TTransientType transientType)>;
 using TSpecialLineColorsEvent = std::function<void(TCustomVelEdit& sender, int line,
                                                    bool& special, TColor& fg, TColor& bg)>;
+enum class TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+using enum TMouseButton;
+// Where a drag is: coming in, going out, or moving over the control.
+enum class TDragState : std::uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+using enum TDragState;
+// What became of dropped text: copied, moved (its source deletes it) or nothing.
+enum class TDropEffect : std::uint8_t { deNone, deCopy, deMove };
+using enum TDropEffect;
+
+using TMouseEvent = std::function<void(TCustomVelEdit& sender, TMouseButton button,
+                                       std::uint8_t shift, int x, int y)>;
+using TMouseMoveEvent =
+    std::function<void(TCustomVelEdit& sender, std::uint8_t shift, int x, int y)>;
+using TDropFilesEvent = std::function<void(TCustomVelEdit& sender, int x, int y,
+                                           const std::vector<std::string>& files)>;
+// A popup menu the platform shows on a right click.
+class TPopupMenu {
+ public:
+  virtual ~TPopupMenu() = default;
+  virtual void Popup(int screenX, int screenY) = 0;
+};
+
 // A click in the gutter: the pixel, the line under it and the mark clicked (or none).
 using TGutterClickEvent = std::function<void(TCustomVelEdit& sender, int x, int y, int line,
                                              TVelEditMark* mark)>;
@@ -381,6 +404,39 @@ class TCustomVelEdit {
   // A middle click at client point (x, y): the primary selection's text goes in there as one
   // undo step; the editor's own selection is not replaced.
   void PastePrimarySelection(int x, int y);
+  // -- mouse: public members of mouse input and drag-and-drop --
+  // The backend's entry points for a button pressed, the mouse moved, a button released (x, y
+  // in client pixels; shift with the buttons held and ssDouble for a double click's second
+  // press), a double click, and the capture lost.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void MouseMove(TShiftState shift, int x, int y);
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  void DblClick();
+  void WMCaptureChanged();
+  // One auto-scroll step while the mouse is held outside the text area (the timer's tick).
+  void DragScrollStep();
+  int DragScrollDeltaX() const { return scrollDeltaX_; }
+  int DragScrollDeltaY() const { return scrollDeltaY_; }
+  // Selects the word at p: letters and digits (the highlighter's identifier characters).
+  void SelectWordAt(TextPoint p);
+  // Text dragged over the editor: whether it is taken; the caret shows the drop point, and
+  // goes back to where it was when the drag leaves.
+  bool DragOver(TDragState state, int x, int y);
+  // Text dropped at (x, y): this editor's own selection (fromSelf) or text from elsewhere.
+  // Within the editor a drop moves the text (Ctrl copies); text from elsewhere is copied
+  // (Shift moves: its source then deletes it). One undo step.
+  TDropEffect DragDrop(bool fromSelf, std::string_view text, TShiftState shift, int x, int y);
+  // This editor's drag ended; text moved to another editor leaves here as one undo step.
+  void EndDrag(TDropEffect effect, bool droppedHere);
+  // Files dropped from a file manager: reported when eoDropFiles is set.
+  void DropFiles(int x, int y, const std::vector<std::string>& files);
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TNotifyEvent OnDblClick;
+  TDropFilesEvent OnDropFiles;
   // Marks follow removed and inserted lines: lines line+1 .. line+count went away, or count
   // lines were inserted at line (1-based).
   void NotifyLinesDeleted(int line, int count);
@@ -471,7 +527,14 @@ class TCustomVelEdit {
   // -- clipboard: private members of clipboard exchange --
   // Deletes the selection and inserts text as pasteMode says (nothing for an unknown mode),
   // recording both so that an undo takes back exactly what went in.
-  void PasteRecorded(int pasteMode, std::string_view text, bool fromBlock);
+  void PasteRecorded(int pasteMode, std::string_view text, bool fromBlock,
+                     TUndoReason reason = urPasteInsert);
+  // -- mouse: private members of mouse input and drag-and-drop --
+  TPopupMenu* popupMenu_ = nullptr;  // not owned
+  TPoint mouseDown_;                 // where a press inside the selection began
+  TextPoint caretBeforeDrag_{1, 1};  // where the caret was when a drag came in
+  int scrollDeltaX_ = 0;
+  int scrollDeltaY_ = 0;
   // Offers the selection as the primary selection, or withdraws it when there is none.
   void OfferPrimarySelection();
   bool primarySelectionStale_ = false;

@@ -86,6 +86,15 @@ class HeadlessWindowHost final : public IWindowHost {
     ++CompositionFontSets;
   }
 
+  void SetCapture() override { Captured = true; }
+  void ReleaseCapture() override { Captured = false; }
+  bool HasCapture() const override { return Captured; }
+  TPoint CursorPos() const override { return Cursor; }
+  unsigned ModifierKeys() const override { return Modifiers; }
+  TSize DragDistance() const override { return {4, 4}; }
+  void BeginDrag() override { ++DragsBegun; }
+  void SetFocus() override { focused_ = true; }
+
   void SetClientSize(int width, int height) {
     width_ = width;
     height_ = height;
@@ -120,6 +129,10 @@ class HeadlessWindowHost final : public IWindowHost {
   TPoint CompositionPos{-1, -1};
   TLogFont CompositionFont{};
   int CompositionFontSets = 0;
+  bool Captured = false;
+  TPoint Cursor;
+  unsigned Modifiers = 0;
+  int DragsBegun = 0;
 
  private:
   int width_;

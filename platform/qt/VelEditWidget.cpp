@@ -31,6 +31,9 @@ TVelEditWidget::TVelEditWidget(TCustomVelEdit& editor, QWidget* parent)
     });
   }
   RecreateWindow();
+  // Text may always be dropped; files only when the editor asks for them.
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   editor_.SetHost(this);
 }
 
@@ -274,16 +277,6 @@ bool TVelEditWidget::viewportEvent(QEvent* event) {
     editor_.WMSetCursor(at.x(), at.y());
   }
   return QAbstractScrollArea::viewportEvent(event);
-}
-
-void TVelEditWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::MiddleButton) {
-    QAbstractScrollArea::mousePressEvent(event);
-    return;
-  }
-  const QPoint at = event->position().toPoint();
-  editor_.PastePrimarySelection(at.x(), at.y());
-  event->accept();
 }
 
 void TVelEditWidget::SetCursor(int cursor) {
@@ -570,6 +563,209 @@ void TVelEditWidget::TypeText(const QString& text) {
     const std::string bytes = EncodeChar(ch);
     if (!bytes.empty()) editor_.KeyPressString(bytes);
   }
+}
+
+}  // namespace vel
+
+// ---- Mouse and drag-and-drop ----
+
+#include <QCursor>
+#include <QDrag>
+#include <QMimeData>
+#include <QUrl>
+
+#include "platform/Clipboard.h"
+
+namespace vel {
+
+namespace {
+
+TShiftState MouseShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState shift = ShiftStateOf(modifiers);
+  if (buttons & Qt::LeftButton) shift |= ssLeft;
+  if (buttons & Qt::RightButton) shift |= ssRight;
+  if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+  return shift;
+}
+
+QString BlockMimeType() { return QString::fromStdString(ClipboardFormatMimeType(BlockClipboardFormat)); }
+
+}  // namespace
+
+void TVelEditWidget::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::MiddleButton) {
+    editor_.PastePrimarySelection(at.x(), at.y());
+  } else if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+    const TMouseButton button = event->button() == Qt::LeftButton ? mbLeft : mbRight;
+    editor_.MouseDown(button, MouseShiftState(event->modifiers(), event->buttons()), at.x(),
+                      at.y());
+  }
+  event->accept();
+}
+
+void TVelEditWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  editor_.MouseMove(MouseShiftState(event->modifiers(), event->buttons()), at.x(), at.y());
+  event->accept();
+}
+
+void TVelEditWidget::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+    const TMouseButton button = event->button() == Qt::LeftButton ? mbLeft : mbRight;
+    editor_.MouseUp(button, MouseShiftState(event->modifiers(), event->buttons()), at.x(),
+                    at.y());
+  }
+  event->accept();
+}
+
+// The second press of a double click: a press the editor lets pass, then the double click.
+void TVelEditWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    mousePressEvent(event);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  editor_.MouseDown(mbLeft, MouseShiftState(event->modifiers(), event->buttons()) | ssDouble,
+                    at.x(), at.y());
+  editor_.DblClick();
+  event->accept();
+}
+
+void TVelEditWidget::ReleaseCapture() {
+  if (!captured_) return;
+  captured_ = false;
+  editor_.WMCaptureChanged();
+}
+
+TPoint TVelEditWidget::CursorPos() const {
+  const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+  return {at.x(), at.y()};
+}
+
+unsigned TVelEditWidget::ModifierKeys() const {
+  return ShiftStateOf(QGuiApplication::queryKeyboardModifiers());
+}
+
+TSize TVelEditWidget::DragDistance() const {
+  const int distance = QApplication::startDragDistance();
+  return {distance, distance};
+}
+
+void TVelEditWidget::SetFocus() { setFocus(Qt::MouseFocusReason); }
+
+// The selection leaves as the clipboard carries it: plain text for every program and the
+// block with every byte for another editor. A move to another editor deletes it here.
+void TVelEditWidget::BeginDrag() {
+  const std::string text = editor_.SelectedText();
+  if (text.empty()) return;
+  auto data = std::make_unique<QMimeData>();
+  const std::string plain = PlainTextForOtherPrograms(text);
+  data->setText(QString::fromUtf8(plain.data(), qsizetype(plain.size())));
+  QByteArray block;
+  block.append(char(editor_.SelectionMode()));
+  block.append(text.data(), qsizetype(text.size()));
+  block.append('\0');
+  data->setData(BlockMimeType(), block);
+  QDrag drag(viewport());
+  drag.setMimeData(data.release());  // the drag owns it
+  droppedHere_ = false;
+  const Qt::DropAction action = drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  // The release went to the drag: the press's gesture ends here.
+  captured_ = false;
+  editor_.EndDrag(action == Qt::MoveAction ? deMove : action == Qt::CopyAction ? deCopy : deNone,
+                  droppedHere_);
+}
+
+bool TVelEditWidget::IsOwnDrag(const QDropEvent* event) const {
+  return event->source() == viewport() || event->source() == this;
+}
+
+// What a drop does by default: within the editor a move (Ctrl copies), from elsewhere a copy
+// (Shift moves).
+Qt::DropAction TVelEditWidget::ProposedAction(const QDropEvent* event) const {
+  const Qt::KeyboardModifiers keys = event->modifiers();
+  if (IsOwnDrag(event)) return keys & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction;
+  return keys & Qt::ShiftModifier && event->mimeData()->hasFormat(BlockMimeType())
+             ? Qt::MoveAction
+             : Qt::CopyAction;
+}
+
+bool TVelEditWidget::CarriesFiles(const QMimeData& data) const {
+  return data.hasUrls() && !data.hasFormat(BlockMimeType());
+}
+
+void TVelEditWidget::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData& data = *event->mimeData();
+  if (CarriesFiles(data)) {
+    if (acceptsFiles_) event->acceptProposedAction();
+    return;
+  }
+  if (!data.hasText() && !data.hasFormat(BlockMimeType())) return;
+  const QPoint at = event->position().toPoint();
+  if (!editor_.DragOver(dsDragEnter, at.x(), at.y())) return;
+  event->setDropAction(ProposedAction(event));
+  event->accept();
+}
+
+void TVelEditWidget::dragMoveEvent(QDragMoveEvent* event) {
+  const QMimeData& data = *event->mimeData();
+  if (CarriesFiles(data)) {
+    if (acceptsFiles_) event->acceptProposedAction();
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  if (!editor_.DragOver(dsDragMove, at.x(), at.y())) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(ProposedAction(event));
+  event->accept();
+}
+
+void TVelEditWidget::dragLeaveEvent(QDragLeaveEvent* event) {
+  editor_.DragOver(dsDragLeave, 0, 0);
+  event->accept();
+}
+
+void TVelEditWidget::dropEvent(QDropEvent* event) {
+  const QMimeData& data = *event->mimeData();
+  const QPoint at = event->position().toPoint();
+  if (CarriesFiles(data)) {
+    if (!acceptsFiles_) return;
+    std::vector<std::string> files;
+    for (const QUrl& url : data.urls()) {
+      const QByteArray name = (url.isLocalFile() ? url.toLocalFile() : url.toString()).toUtf8();
+      files.emplace_back(name.constData(), std::size_t(name.size()));
+    }
+    editor_.DropFiles(at.x(), at.y(), files);
+    event->acceptProposedAction();
+    return;
+  }
+  // The block keeps every byte; plain text comes in through the code page.
+  std::string text;
+  if (data.hasFormat(BlockMimeType())) {
+    const QByteArray block = data.data(BlockMimeType());
+    if (!block.isEmpty()) text.assign(block.constData() + 1, std::size_t(block.size() - 1));
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+  } else {
+    const QByteArray utf8 = data.text().toUtf8();
+    text = PlainTextFromOtherPrograms(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+  }
+  const bool own = IsOwnDrag(event);
+  TShiftState shift = ShiftStateOf(event->modifiers());
+  // From elsewhere only a block from another editor may be moved.
+  if (!own && !data.hasFormat(BlockMimeType())) shift &= TShiftState(~ssShift);
+  const TDropEffect effect = editor_.DragDrop(own, text, shift, at.x(), at.y());
+  if (effect == deNone) {
+    event->ignore();
+    return;
+  }
+  if (own) droppedHere_ = true;
+  event->setDropAction(effect == deMove ? Qt::MoveAction : Qt::CopyAction);
+  event->accept();
+  setFocus(Qt::MouseFocusReason);
 }
 
 }  // namespace vel

@@ -4,6 +4,8 @@
 #include <QAbstractScrollArea>
 
 class QScrollBar;
+class QDropEvent;
+class QMimeData;
 
 #include "platform/WindowHost.h"
 
@@ -56,9 +58,17 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void inputMethodEvent(QInputMethodEvent* event) override;
   // Mouse moves over the viewport choose its cursor.
   bool viewportEvent(QEvent* event) override;
-  // -- mouse: button handlers --
-  // The middle button pastes the primary selection where it was pressed.
+  // -- mouse: button and drag-and-drop handlers --
+  // Left and right buttons go to the editor; the middle button pastes the primary selection
+  // where it was pressed. Qt's implicit grab is the capture.
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   // Draws the caret over what the editor painted.
   void PaintCaret(QPainter& painter, const QRect& clip);
@@ -73,6 +83,14 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void SetCursor(int cursor) override;
   void SetCompositionWindow(int x, int y) override;
   void SetCompositionFont(const TLogFont& font) override;
+  void SetCapture() override { captured_ = true; }
+  void ReleaseCapture() override;
+  bool HasCapture() const override { return captured_; }
+  TPoint CursorPos() const override;
+  unsigned ModifierKeys() const override;
+  TSize DragDistance() const override;
+  void BeginDrag() override;
+  void SetFocus() override;
   // The caret's rectangle in viewport coordinates, and whether it is on screen now (made,
   // shown, and in the visible half of its blink).
   QRect CaretRect() const { return caretRect_; }
@@ -106,6 +124,13 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   QPoint compositionPos_;
   QFont compositionFont_;
   bool hasCompositionFont_ = false;
+  // -- mouse: private members --
+  bool IsOwnDrag(const QDropEvent* event) const;
+  Qt::DropAction ProposedAction(const QDropEvent* event) const;
+  bool CarriesFiles(const QMimeData& data) const;
+  bool captured_ = false;
+  bool acceptsFiles_ = false;
+  bool droppedHere_ = false;  // this editor's own drag ended on itself
 };
 
 }  // namespace vel
