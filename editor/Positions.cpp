@@ -185,6 +185,8 @@ TextPoint TCustomVelEdit::SelectionLast() const {
 }
 
 bool TCustomVelEdit::HasSelection() const {
+  // A text of no lines has nothing to select, whatever the ends say.
+  if (LineCount() == 0) return false;
   return selectionBegin_.Char != selectionEnd_.Char ||
          (selectionBegin_.Line != selectionEnd_.Line && selectionMode_ != smColumn);
 }

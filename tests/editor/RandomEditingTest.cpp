@@ -146,6 +146,8 @@ class RandomEditor : public EditorFixture {
     SetClipboard(nullptr);
   }
 
+  HeadlessWindowHost& Host() { return host; }
+
   Lines Text() const {
     Lines out;
     for (int i = 0; i < editor.Lines().Count(); ++i) out.emplace_back(editor.Lines().Get(i));
@@ -228,6 +230,11 @@ class EditingRun {
     return {1 + Pick(std::size_t(length + (Chance(10) ? 4 : 1))), line};
   }
   bool Within(TextPoint p) const { return p.Char <= LineLength(p.Line) + 1; }
+  // The pixel at the left edge of a text position's cell, half a line down.
+  TPoint Pixel(TextPoint p) const {
+    const TPoint at = editor_.TextPointToPixel(p);
+    return {at.X + 1, at.Y + editor_.LineHeight() / 2};
+  }
 
   void Log(std::string what) {
     if (trace_) {
@@ -286,7 +293,7 @@ class EditingRun {
     };
     const bool inText = line <= int(model_.size());
 
-    switch (Pick(23)) {
+    switch (Pick(26)) {
       case 0:
       case 1:
       case 2:
@@ -506,6 +513,64 @@ class EditingRun {
               std::to_string(int(editor_.SelectionMode())) + " at " + Describe(caret) +
               (selected ? " over a selection" : ""));
           Command(ecPaste);
+        }
+        Resync();
+        break;
+      }
+      case 23:
+      case 24: {  // the mouse: clicks, Shift+clicks, drags and double clicks
+        if (Chance(20)) {
+          static const TVelSelectionMode kModes[] = {smNormal, smNormal, smLine, smColumn};
+          editor_.SetSelectionMode(kModes[Pick(4)]);
+        }
+        const TextPoint a = RandomPoint();
+        const TextPoint b = RandomPoint();
+        // The press's line is brought on screen, as a user sees what they click.
+        editor_.SetTopLine(std::max(1, a.Line - 3));
+        const TPoint pa = Pixel(a);
+        const TPoint pb = Pixel(b);
+        HeadlessWindowHost& host = fixture_.Host();
+        const int kind = Pick(4);
+        Log("mouse gesture " + std::to_string(kind) + " from " + Describe(a) + " to " +
+            Describe(b) + " in mode " + std::to_string(int(editor_.SelectionMode())));
+        host.Cursor = pa;
+        if (kind == 3) {
+          editor_.MouseDown(mbLeft, ssLeft, pa.X, pa.Y);
+          editor_.MouseUp(mbLeft, 0, pa.X, pa.Y);
+          editor_.MouseDown(mbLeft, ssLeft | ssDouble, pa.X, pa.Y);
+          editor_.DblClick();
+          editor_.MouseUp(mbLeft, 0, pa.X, pa.Y);
+          break;
+        }
+        editor_.MouseDown(mbLeft, ssLeft | (kind == 1 ? ssShift : 0), pa.X, pa.Y);
+        if (kind == 2) {
+          host.Cursor = pb;
+          editor_.MouseMove(ssLeft, pb.X, pb.Y);
+          if (editor_.ScrollTimer().Enabled()) editor_.DragScrollStep();
+        }
+        const TPoint up = kind == 2 ? pb : pa;
+        editor_.MouseUp(mbLeft, 0, up.X, up.Y);
+        break;
+      }
+      case 25: {  // drag-and-drop: within the editor, from elsewhere, or away to another editor
+        const TextPoint d = RandomPoint();
+        editor_.SetTopLine(std::max(1, d.Line - 3));
+        const TPoint p = Pixel(d);
+        const int kind = Pick(3);
+        if (kind == 0) {
+          const TShiftState shift = Chance(30) ? ssCtrl : 0;
+          Log("drop of the selection at " + Describe(d) + (shift ? " copying" : " moving"));
+          editor_.DragDrop(true, {}, shift, p.X, p.Y);
+        } else if (kind == 1) {
+          const std::string text = Chance(50)
+                                       ? std::string(pools_.blocks[Pick(pools_.blocks.size())])
+                                       : std::string(pools_.pastes[Pick(pools_.pastes.size())]);
+          Log("drop of " + std::to_string(text.size()) + " bytes from elsewhere at " +
+              Describe(d));
+          editor_.DragDrop(false, text, Chance(50) ? ssShift : 0, p.X, p.Y);
+        } else {
+          Log("selection moved away to another editor");
+          editor_.EndDrag(deMove, false);
         }
         Resync();
         break;

@@ -220,6 +220,16 @@ TEST_F(MouseFixture, AClickOnTheGutterIsReportedOnRelease) {
   EXPECT_EQ(clicked, 0);
 }
 
+TEST_F(MouseFixture, NoLinesGiveNothingToSelect) {
+  editor.Lines().Clear();
+  Run(Press(3, 2, ssShift));
+  Run(Move(1, 1));
+  Run(Release(1, 1));
+  EXPECT_FALSE(editor.HasSelection());
+  editor.ProcessCommand(ecChar, 'a', nullptr);
+  EXPECT_EQ(TextOf(editor), "a");
+}
+
 // ---- Words in every code page ----
 
 TEST_F(MouseFixture, WordsOutsideAsciiArePickedWhole) {
