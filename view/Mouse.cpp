@@ -231,7 +231,7 @@ bool TCustomVelEdit::DragOver(TDragState state, int x, int y) {
 }
 
 TDropEffect TCustomVelEdit::DragDrop(bool fromSelf, std::string_view text, TShiftState shift,
-                                     int x, int y) {
+                                     int x, int y, int textMode) {
   if (GetReadOnly()) return deNone;
   if (fromSelf) {
     ClampSelectionToText();
@@ -269,7 +269,8 @@ TDropEffect TCustomVelEdit::DragDrop(bool fromSelf, std::string_view text, TShif
       options_.Include(eoScrollPastEol);
       PlaceCaret(d, true);
       SetSelectionBegin(d);
-      PasteRecorded(int(selectionMode_), t, false, fromSelf ? urDragInsert : urInsert);
+      const int mode = fromSelf || textMode < 0 ? int(selectionMode_) : textMode;
+      PasteRecorded(mode, t, false, fromSelf ? urDragInsert : urInsert);
       options_ = savedOptions;
       // The dropped text ends up selected, the caret at its start.
       ProcessCommand(ecSelGotoXY, '\0', &d);

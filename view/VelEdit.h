@@ -422,10 +422,12 @@ class TCustomVelEdit {
   // Text dragged over the editor: whether it is taken; the caret shows the drop point, and
   // goes back to where it was when the drag leaves.
   bool DragOver(TDragState state, int x, int y);
-  // Text dropped at (x, y): this editor's own selection (fromSelf) or text from elsewhere.
+  // Text dropped at (x, y): this editor's own selection (fromSelf) or text from elsewhere,
+  // which goes in as textMode says (a block's selection mode; -1 for this editor's mode).
   // Within the editor a drop moves the text (Ctrl copies); text from elsewhere is copied
   // (Shift moves: its source then deletes it). One undo step.
-  TDropEffect DragDrop(bool fromSelf, std::string_view text, TShiftState shift, int x, int y);
+  TDropEffect DragDrop(bool fromSelf, std::string_view text, TShiftState shift, int x, int y,
+                       int textMode = -1);
   // This editor's drag ended; text moved to another editor leaves here as one undo step.
   void EndDrag(TDropEffect effect, bool droppedHere);
   // Files dropped from a file manager: reported when eoDropFiles is set.

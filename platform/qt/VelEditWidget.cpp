@@ -657,9 +657,9 @@ void TVelEditWidget::SetFocus() { setFocus(Qt::MouseFocusReason); }
 
 // The selection leaves as the clipboard carries it: plain text for every program and the
 // block with every byte for another editor. A move to another editor deletes it here.
-void TVelEditWidget::BeginDrag() {
+std::unique_ptr<QMimeData> TVelEditWidget::SelectionMimeData() const {
   const std::string text = editor_.SelectedText();
-  if (text.empty()) return;
+  if (text.empty()) return nullptr;
   auto data = std::make_unique<QMimeData>();
   const std::string plain = PlainTextForOtherPrograms(text);
   data->setText(QString::fromUtf8(plain.data(), qsizetype(plain.size())));
@@ -668,6 +668,12 @@ void TVelEditWidget::BeginDrag() {
   block.append(text.data(), qsizetype(text.size()));
   block.append('\0');
   data->setData(BlockMimeType(), block);
+  return data;
+}
+
+void TVelEditWidget::BeginDrag() {
+  std::unique_ptr<QMimeData> data = SelectionMimeData();
+  if (!data) return;
   QDrag drag(viewport());
   drag.setMimeData(data.release());  // the drag owns it
   droppedHere_ = false;
@@ -745,9 +751,12 @@ void TVelEditWidget::dropEvent(QDropEvent* event) {
   }
   // The block keeps every byte; plain text comes in through the code page.
   std::string text;
+  int mode = -1;
   if (data.hasFormat(BlockMimeType())) {
     const QByteArray block = data.data(BlockMimeType());
-    if (!block.isEmpty()) text.assign(block.constData() + 1, std::size_t(block.size() - 1));
+    if (block.isEmpty()) return;
+    mode = static_cast<unsigned char>(block.front());
+    text.assign(block.constData() + 1, std::size_t(block.size() - 1));
     if (!text.empty() && text.back() == '\0') text.pop_back();
   } else {
     const QByteArray utf8 = data.text().toUtf8();
@@ -757,7 +766,7 @@ void TVelEditWidget::dropEvent(QDropEvent* event) {
   TShiftState shift = ShiftStateOf(event->modifiers());
   // From elsewhere only a block from another editor may be moved.
   if (!own && !data.hasFormat(BlockMimeType())) shift &= TShiftState(~ssShift);
-  const TDropEffect effect = editor_.DragDrop(own, text, shift, at.x(), at.y());
+  const TDropEffect effect = editor_.DragDrop(own, text, shift, at.x(), at.y(), mode);
   if (effect == deNone) {
     event->ignore();
     return;

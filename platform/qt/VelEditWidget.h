@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <memory>
 
 class QScrollBar;
 class QDropEvent;
@@ -31,7 +32,7 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void InvalidateRect(const TRect& rect) override;
   void ScrollWindow(int dx, int dy) override;
   void Update() override;
-  void DragAcceptFiles(bool accept) override { setAcceptDrops(accept); }
+  void DragAcceptFiles(bool accept) override { acceptsFiles_ = accept; }
   void RecreateWindow() override;
   void SetScrollInfo(TScrollBarKind bar, const TScrollInfo& info) override;
   TScrollInfo GetScrollInfo(TScrollBarKind bar) const override;
@@ -83,6 +84,8 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void SetCursor(int cursor) override;
   void SetCompositionWindow(int x, int y) override;
   void SetCompositionFont(const TLogFont& font) override;
+  // What a drag of the selection carries: plain text and the block with every byte.
+  std::unique_ptr<QMimeData> SelectionMimeData() const;
   void SetCapture() override { captured_ = true; }
   void ReleaseCapture() override;
   bool HasCapture() const override { return captured_; }

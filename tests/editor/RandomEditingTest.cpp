@@ -567,7 +567,8 @@ class EditingRun {
                                        : std::string(pools_.pastes[Pick(pools_.pastes.size())]);
           Log("drop of " + std::to_string(text.size()) + " bytes from elsewhere at " +
               Describe(d));
-          editor_.DragDrop(false, text, Chance(50) ? ssShift : 0, p.X, p.Y);
+          // As plain text, or as another editor's block in one of the three modes.
+          editor_.DragDrop(false, text, Chance(50) ? ssShift : 0, p.X, p.Y, Pick(4) - 1);
         } else {
           Log("selection moved away to another editor");
           editor_.EndDrag(deMove, false);
