@@ -674,10 +674,12 @@ std::unique_ptr<QMimeData> TVelEditWidget::SelectionMimeData() const {
 void TVelEditWidget::BeginDrag() {
   std::unique_ptr<QMimeData> data = SelectionMimeData();
   if (!data) return;
-  QDrag drag(viewport());
-  drag.setMimeData(data.release());  // the drag owns it
+  // Owned by the viewport, and deleted by Qt once the target has all the data: another
+  // program asks for it after exec has returned, so the drag must outlive this call.
+  auto* drag = new QDrag(viewport());
+  drag->setMimeData(data.release());  // the drag owns it
   droppedHere_ = false;
-  const Qt::DropAction action = drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   // The release went to the drag: the press's gesture ends here.
   captured_ = false;
   editor_.EndDrag(action == Qt::MoveAction ? deMove : action == Qt::CopyAction ? deCopy : deNone,
