@@ -68,32 +68,25 @@ char32_t Utf8Value(std::string_view text, std::size_t index, int length) {
   return value;
 }
 
-// One conversion descriptor per thread, reopened when another double-byte set is decoded.
-class TIconvCache {
+// An iconv descriptor between UTF-32LE and one double-byte set, reopened when another set is
+// asked for; 0 when the set cannot be converted.
+class TIconvHandle {
  public:
-  ~TIconvCache() { Close(); }
+  explicit TIconvHandle(bool toUnicode) : toUnicode_(toUnicode) {}
+  ~TIconvHandle() { Close(); }
+  TIconvHandle(const TIconvHandle&) = delete;
+  TIconvHandle& operator=(const TIconvHandle&) = delete;
 
-  char32_t Decode(const std::string& charset, const char* bytes, std::size_t length) {
+  iconv_t For(const std::string& charset) {
     if (charset != charset_) {
       Close();
       charset_ = charset;
-      handle_ = iconv_open("UTF-32LE", charset.c_str());
+      handle_ = toUnicode_ ? iconv_open("UTF-32LE", charset.c_str())
+                           : iconv_open(charset.c_str(), "UTF-32LE");
     }
-    if (handle_ == Invalid()) return kReplacement;
+    if (handle_ == Invalid()) return nullptr;
     iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
-    char input[2] = {};
-    std::memcpy(input, bytes, length);
-    char* in = input;
-    std::size_t inLeft = length;
-    unsigned char output[8] = {};
-    char* out = reinterpret_cast<char*>(output);
-    std::size_t outLeft = sizeof output;
-    const std::size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
-    if (result == static_cast<std::size_t>(-1) || inLeft != 0 || sizeof output - outLeft < 4)
-      return kReplacement;
-    const char32_t value = char32_t(output[0]) | char32_t(output[1]) << 8 |
-                           char32_t(output[2]) << 16 | char32_t(output[3]) << 24;
-    return value <= 0x10FFFF ? value : kReplacement;
+    return handle_;
   }
 
  private:
@@ -103,57 +96,52 @@ class TIconvCache {
     handle_ = Invalid();
   }
 
+  bool toUnicode_;
   std::string charset_;
   iconv_t handle_ = Invalid();
 };
 
+// One descriptor per thread and direction.
 char32_t IconvDecode(const std::string& charset, const char* bytes, std::size_t length) {
-  thread_local TIconvCache cache;
-  return cache.Decode(charset, bytes, length);
+  thread_local TIconvHandle decoder(true);
+  iconv_t handle = decoder.For(charset);
+  if (!handle) return kReplacement;
+  char input[2] = {};
+  std::memcpy(input, bytes, length);
+  char* in = input;
+  std::size_t inLeft = length;
+  unsigned char output[8] = {};
+  char* out = reinterpret_cast<char*>(output);
+  std::size_t outLeft = sizeof output;
+  const std::size_t result = iconv(handle, &in, &inLeft, &out, &outLeft);
+  if (result == static_cast<std::size_t>(-1) || inLeft != 0 || sizeof output - outLeft < 4)
+    return kReplacement;
+  const char32_t value = char32_t(output[0]) | char32_t(output[1]) << 8 |
+                         char32_t(output[2]) << 16 | char32_t(output[3]) << 24;
+  return value <= 0x10FFFF ? value : kReplacement;
 }
 
-// The other direction: one character into a double-byte set, through its own descriptor.
-class TIconvEncoder {
- public:
-  ~TIconvEncoder() { Close(); }
-
-  // Appends the character's bytes; false when the set has no such character.
-  bool Encode(const std::string& charset, char32_t value, std::string& out) {
-    if (charset != charset_) {
-      Close();
-      charset_ = charset;
-      handle_ = iconv_open(charset.c_str(), "UTF-32LE");
-    }
-    if (handle_ == Invalid()) return false;
-    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    unsigned char input[4] = {static_cast<unsigned char>(value),
-                              static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16),
-                              static_cast<unsigned char>(value >> 24)};
-    char* in = reinterpret_cast<char*>(input);
-    std::size_t inLeft = sizeof input;
-    char output[8];
-    char* o = output;
-    std::size_t outLeft = sizeof output;
-    if (iconv(handle_, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1) ||
-        inLeft != 0)
-      return false;
-    // A stateful set may need its shift sequence back to the initial state.
-    iconv(handle_, nullptr, nullptr, &o, &outLeft);
-    out.append(output, sizeof output - outLeft);
-    return true;
-  }
-
- private:
-  static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
-  void Close() {
-    if (handle_ != Invalid()) iconv_close(handle_);
-    handle_ = Invalid();
-  }
-
-  std::string charset_;
-  iconv_t handle_ = Invalid();
-};
+// Appends one character in a double-byte set; false when the set has no such character.
+bool IconvEncode(const std::string& charset, char32_t value, std::string& out) {
+  thread_local TIconvHandle encoder(false);
+  iconv_t handle = encoder.For(charset);
+  if (!handle) return false;
+  unsigned char input[4] = {static_cast<unsigned char>(value),
+                            static_cast<unsigned char>(value >> 8),
+                            static_cast<unsigned char>(value >> 16),
+                            static_cast<unsigned char>(value >> 24)};
+  char* in = reinterpret_cast<char*>(input);
+  std::size_t inLeft = sizeof input;
+  char output[8];
+  char* o = output;
+  std::size_t outLeft = sizeof output;
+  if (iconv(handle, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
+    return false;
+  // A stateful set may need its shift sequence back to the initial state.
+  iconv(handle, nullptr, nullptr, &o, &outLeft);
+  out.append(output, sizeof output - outLeft);
+  return true;
+}
 
 void AppendUtf8(char32_t value, std::string& out) {
   if (value < 0x80) {
@@ -417,7 +405,6 @@ std::string TCodePage::ToUtf8(std::string_view text) const {
 std::string TCodePage::FromUtf8(std::string_view utf8) const {
   std::string out;
   out.reserve(utf8.size());
-  thread_local TIconvEncoder encoder;
   std::size_t i = 0;
   while (i < utf8.size()) {
     const unsigned char byte = At(utf8, i);
@@ -443,7 +430,7 @@ std::string TCodePage::FromUtf8(std::string_view utf8) const {
         break;
       }
       case Kind::DoubleByte:
-        if (!encoder.Encode(iconvName_, value, out)) out += '?';
+        if (!IconvEncode(iconvName_, value, out)) out += '?';
         break;
     }
     i += std::size_t(length);
