@@ -252,6 +252,13 @@ TEST_F(MouseFixture, WordsOutsideAsciiArePickedWhole) {
     editor.SelectWordAt({r.column, 1});
     EXPECT_EQ(editor.SelectedText(), r.word) << r.line;
   }
+  {
+    // A double-byte code page: the pair is one character, decoded for the locale.
+    const TCodePageScope gbk{TCodePage::ForCharset("GBK")};
+    SetCaretPicture(editor, "x \xd6\xd0\xce\xc4+1");
+    editor.SelectWordAt({6, 1});  // the trail byte of the second character
+    EXPECT_EQ(editor.SelectedText(), "\xd6\xd0\xce\xc4");
+  }
   // With the highlighter its identifier characters decide ASCII, the locale the rest.
   TSQLHighlighter sql;
   editor.SetHighlighter(&sql);
