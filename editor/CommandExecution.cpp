@@ -295,9 +295,6 @@ void TCustomVelEdit::StepCaretLines(int count, bool select) {
 
 // ---- Brackets ----
 
-// Bracket matching comes with the highlighter's token rules; until then no point has a partner.
-TextPoint TCustomVelEdit::MatchingBracketAt(TextPoint) { return {0, 0}; }
-
 TextPoint TCustomVelEdit::MatchingBracketOfCaret() { return MatchingBracketAt(caretPos_); }
 
 void TCustomVelEdit::GoToMatchingBracket() {

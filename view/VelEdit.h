@@ -25,6 +25,7 @@ namespace vel {
 
 class TTextDrawer;
 class TVelCustomHighlighter;
+class TVelHighlighterAttributes;
 class TVelEditMark;
 class TVelEditMarkList;
 class TVelInternalImage;
@@ -295,7 +296,12 @@ class TCustomVelEdit {
   virtual TextPoint WordStartAtCaret();
   virtual TextPoint WordEndAtCaret();
   std::string WordAtCaret();
-  // Bracket matching; (0, 0) when the point has no partner.
+  // The token covering a point of the text as the highlighter scans its line: its text,
+  // kind, start column and attribute. False without a highlighter or outside the line.
+  bool TokenAt(TextPoint point, std::string& token, int& kind, int& start,
+               TVelHighlighterAttributes*& attribute);
+  // Bracket matching; (0, 0) when the point has no partner. Brackets in strings and comments
+  // do not count; each line is scanned at most once per search.
   virtual TextPoint MatchingBracketAt(TextPoint point);
   virtual TextPoint MatchingBracketOfCaret();
   virtual void GoToMatchingBracket();
@@ -550,6 +556,11 @@ class TCustomVelEdit {
   // Brings the stored states up to date after lines were added, deleted or inserted at index.
   void RescanAfterLineChange(int index);
   void ShiftValidRanges(int index, int added, int removed);
+  // The columns from..to (inclusive) of line `line` holding `open` or `partner` outside strings
+  // and comments, in order. `carried`: the highlighter already holds the line's start state;
+  // afterwards it holds the next line's.
+  void BracketCandidates(int line, int from, int to, char open, char partner, bool carried,
+                         std::vector<int>& found);
   void GrowMaxLeftCharFor(std::string_view text);
   void InvalidateRect(const TRect& rect);
   void RecreateWindow();

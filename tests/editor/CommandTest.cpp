@@ -209,10 +209,13 @@ TEST_F(DispatchTest, MatchBracketMovesOnlyToAPartnerInsideTheText) {
   EXPECT_EQ(editor.CaretPos(), (TextPoint{3, 1}));
 }
 
-TEST_F(CommandTest, MatchBracketWithoutMatchingDoesNothing) {
+TEST_F(CommandTest, MatchBracketGoesToThePartnerOrStays) {
   SetCaretPicture(editor, "|(a)");
   Run(ecMatchBracket);
-  EXPECT_EQ(CaretPictureOf(editor), "|(a)");
+  EXPECT_EQ(CaretPictureOf(editor), "(a|)");
+  SetCaretPicture(editor, "(|a)");
+  Run(ecMatchBracket);
+  EXPECT_EQ(CaretPictureOf(editor), "(|a)");
 }
 
 // ---- Modes ----

@@ -376,7 +376,7 @@ class EditingRun {
       case 9: {  // caret movement, by command or by placing
         static const TVelEditorCommand kMoves[] = {ecLeft,     ecRight,    ecUp,        ecDown,
                                                    ecWordLeft, ecWordRight, ecLineStart, ecLineEnd,
-                                                   ecPageUp,   ecEditorBottom};
+                                                   ecPageUp,   ecEditorBottom, ecMatchBracket};
         if (Chance(50)) {
           const TVelEditorCommand command = kMoves[Pick(std::size(kMoves))];
           Log("move " + std::to_string(command));

@@ -1,0 +1,146 @@
+// The token under a point, and the partner of a bracket: nesting counted across lines,
+// brackets in strings and comments left out.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/VelEditHighlighter.h"
+#include "view/VelEdit.h"
+
+namespace vel {
+namespace {
+
+// Opening brackets at even indexes; the partner of index k is at k ^ 1.
+constexpr char kBrackets[8] = {'(', ')', '[', ']', '{', '}', '<', '>'};
+
+bool HasByte(std::string_view text, char c) {
+  return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
+}
+
+}  // namespace
+
+bool TCustomVelEdit::TokenAt(TextPoint point, std::string& token, int& kind, int& start,
+                             TVelHighlighterAttributes*& attribute) {
+  token.clear();
+  kind = 0;
+  start = 0;
+  attribute = nullptr;
+  const int line = point.Line;
+  if (!highlighter_ || line < 1 || line > LineCount()) return false;
+  const std::string_view text = lines_->Get(line - 1);
+  const int x = point.Char;
+  if (x < 1 || x > int(text.size())) return false;
+  EnsureRangesThrough(line - 1);
+  highlighter_->RestoreRange(lines_->GetLineRange(line - 1));
+  highlighter_->StartLine(text, line - 1);
+  while (!highlighter_->AtLineEnd()) {
+    const int from = highlighter_->TokenStart() + 1;
+    const std::string_view t = highlighter_->TokenText();
+    if (from <= x && x < from + int(t.size())) {
+      token.assign(t);
+      kind = highlighter_->TokenKind();
+      start = from;
+      attribute = highlighter_->TokenAttribute();
+      return true;
+    }
+    highlighter_->NextToken();
+  }
+  return false;
+}
+
+void TCustomVelEdit::BracketCandidates(int line, int from, int to, char open, char partner,
+                                       bool carried, std::vector<int>& found) {
+  found.clear();
+  const std::string_view text = lines_->Get(line - 1);
+  to = std::min(to, int(text.size()));
+  auto take = [&](int first, int last) {  // columns first..last, clipped to from..to
+    for (int column = std::max(first, from); column <= std::min(last, to); ++column) {
+      const char b = text[std::size_t(column - 1)];
+      if (b == open || b == partner) found.push_back(column);
+    }
+  };
+  if (!highlighter_) {
+    take(1, int(text.size()));
+    return;
+  }
+  if (!carried) {
+    EnsureRangesThrough(line - 1);
+    highlighter_->RestoreRange(lines_->GetLineRange(line - 1));
+  }
+  TVelHighlighterAttributes* const strings = highlighter_->StandardAttribute(saString);
+  TVelHighlighterAttributes* const comments = highlighter_->StandardAttribute(saComment);
+  highlighter_->StartLine(text, line - 1);
+  while (!highlighter_->AtLineEnd()) {
+    TVelHighlighterAttributes* const attribute = highlighter_->TokenAttribute();
+    const bool inside = attribute && (attribute == strings || attribute == comments);
+    if (!inside) {
+      const int first = highlighter_->TokenStart() + 1;
+      take(first, first + int(highlighter_->TokenText().size()) - 1);
+    }
+    highlighter_->NextToken();
+  }
+  // The scan went to the line's end: the next line's start state is known now.
+  if (line < LineCount() && line == rangesValid_) {
+    lines_->StoreLineRange(line, std::int32_t(highlighter_->CurrentRange()));
+    rangesValid_ = line + 1;
+  }
+}
+
+TextPoint TCustomVelEdit::MatchingBracketAt(TextPoint point) {
+  const int y = point.Line;
+  const int x = point.Char;
+  if (y < 1 || y > LineCount()) return {0, 0};
+  const std::string_view text = lines_->Get(y - 1);
+  if (x < 1 || x > int(text.size())) return {0, 0};
+  const char c = text[std::size_t(x - 1)];
+  const void* hit = std::memchr(kBrackets, c, sizeof kBrackets);
+  if (!hit) return {0, 0};
+  const auto index = std::size_t(static_cast<const char*>(hit) - kBrackets);
+  const char open = c;
+  const char partner = kBrackets[index ^ 1];
+  int level = 1;
+  std::vector<int> found;
+  if (index % 2 == 0) {
+    // Forward: every line is scanned once, carrying the scanner's state from line to line;
+    // a line without candidates is skipped where the next line's state is stored already.
+    bool carried = false;
+    for (int line = y; line <= LineCount(); ++line) {
+      const std::string_view s = lines_->Get(line - 1);
+      const bool candidates = HasByte(s, open) || HasByte(s, partner);
+      if (!candidates && (!highlighter_ || line < rangesValid_)) {
+        carried = false;
+        continue;
+      }
+      BracketCandidates(line, line == y ? x + 1 : 1, int(s.size()), open, partner, carried,
+                        found);
+      carried = highlighter_ != nullptr;
+      for (int column : found) {
+        if (lines_->Get(line - 1)[std::size_t(column - 1)] == open) {
+          ++level;
+        } else if (--level == 0) {
+          return {column, line};
+        }
+      }
+    }
+  } else {
+    // Backward: the states of the lines above are stored once the caret line's is.
+    for (int line = y; line >= 1; --line) {
+      const std::string_view s = lines_->Get(line - 1);
+      if (!HasByte(s, open) && !HasByte(s, partner)) continue;
+      BracketCandidates(line, 1, line == y ? x - 1 : int(s.size()), open, partner, false,
+                        found);
+      for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        if (lines_->Get(line - 1)[std::size_t(*it - 1)] == open) {
+          ++level;
+        } else if (--level == 0) {
+          return {*it, line};
+        }
+      }
+    }
+  }
+  return {0, 0};
+}
+
+}  // namespace vel
