@@ -55,14 +55,16 @@ void TCustomVelEdit::BracketCandidates(int line, int from, int to, char open, ch
   found.clear();
   const std::string_view text = lines_->Get(line - 1);
   to = std::min(to, int(text.size()));
-  auto take = [&](int first, int last) {  // columns first..last, clipped to from..to
-    for (int column = std::max(first, from); column <= std::min(last, to); ++column) {
-      const char b = text[std::size_t(column - 1)];
-      if (b == open || b == partner) found.push_back(column);
-    }
-  };
+  // The brackets of the range first, in order; then the tokens only say which of them lie in
+  // strings or comments.
+  std::vector<int>& candidates = bracketCandidates_;
+  candidates.clear();
+  for (int column = std::max(from, 1); column <= to; ++column) {
+    const char b = text[std::size_t(column - 1)];
+    if (b == open || b == partner) candidates.push_back(column);
+  }
   if (!highlighter_) {
-    take(1, int(text.size()));
+    found.swap(candidates);
     return;
   }
   if (!carried) {
@@ -72,16 +74,20 @@ void TCustomVelEdit::BracketCandidates(int line, int from, int to, char open, ch
   TVelHighlighterAttributes* const strings = highlighter_->StandardAttribute(saString);
   TVelHighlighterAttributes* const comments = highlighter_->StandardAttribute(saComment);
   highlighter_->StartLine(text, line - 1);
-  while (!highlighter_->AtLineEnd()) {
-    TVelHighlighterAttributes* const attribute = highlighter_->TokenAttribute();
-    const bool inside = attribute && (attribute == strings || attribute == comments);
-    if (!inside) {
-      const int first = highlighter_->TokenStart() + 1;
-      take(first, first + int(highlighter_->TokenText().size()) - 1);
+  std::size_t next = 0;
+  while (next < candidates.size() && !highlighter_->AtLineEnd()) {
+    const int first = highlighter_->TokenStart() + 1;
+    const int last = first + int(highlighter_->TokenText().size()) - 1;
+    if (candidates[next] <= last) {
+      TVelHighlighterAttributes* const attribute = highlighter_->TokenAttribute();
+      const bool inside = attribute && (attribute == strings || attribute == comments);
+      for (; next < candidates.size() && candidates[next] <= last; ++next)
+        if (!inside && candidates[next] >= first) found.push_back(candidates[next]);
     }
     highlighter_->NextToken();
   }
-  // The scan went to the line's end: the next line's start state is known now.
+  // The rest of the line only carries the state on to the next line.
+  highlighter_->ScanToLineEnd();
   if (line < LineCount() && line == rangesValid_) {
     lines_->StoreLineRange(line, std::int32_t(highlighter_->CurrentRange()));
     rangesValid_ = line + 1;

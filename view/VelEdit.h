@@ -561,6 +561,7 @@ class TCustomVelEdit {
   // afterwards it holds the next line's.
   void BracketCandidates(int line, int from, int to, char open, char partner, bool carried,
                          std::vector<int>& found);
+  std::vector<int> bracketCandidates_;  // reused by every line of a search
   void GrowMaxLeftCharFor(std::string_view text);
   void InvalidateRect(const TRect& rect);
   void RecreateWindow();
