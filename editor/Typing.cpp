@@ -31,24 +31,6 @@ bool IsByteType(std::string_view s, int column, TMbcsByteType type) {
          ActiveCodePage().ByteType(s, std::size_t(column - 1)) == type;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 // The locale's case mapping, character by character. The text keeps its byte length: a
 // character whose other case is encoded with another length (or a double-byte character)
 // keeps its case, so columns and undo records stay valid.
@@ -66,7 +48,7 @@ std::string ConvertCase(std::string_view text, bool upper) {
       const char32_t c = cp.Decode(text, i);
       const auto mapped = upper ? std::towupper(std::wint_t(c)) : std::towlower(std::wint_t(c));
       std::string encoded;
-      AppendUtf8(encoded, char32_t(mapped));
+      AppendUtf8(char32_t(mapped), encoded);
       if (int(encoded.size()) == len)
         out += encoded;
       else

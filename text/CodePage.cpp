@@ -143,24 +143,6 @@ bool IconvEncode(const std::string& charset, char32_t value, std::string& out) {
   return true;
 }
 
-void AppendUtf8(char32_t value, std::string& out) {
-  if (value < 0x80) {
-    out += char(value);
-  } else if (value < 0x800) {
-    out += char(0xC0 | (value >> 6));
-    out += char(0x80 | (value & 0x3F));
-  } else if (value < 0x10000) {
-    out += char(0xE0 | (value >> 12));
-    out += char(0x80 | ((value >> 6) & 0x3F));
-    out += char(0x80 | (value & 0x3F));
-  } else {
-    out += char(0xF0 | (value >> 18));
-    out += char(0x80 | ((value >> 12) & 0x3F));
-    out += char(0x80 | ((value >> 6) & 0x3F));
-    out += char(0x80 | (value & 0x3F));
-  }
-}
-
 // The byte whose Windows-1252 glyph is `value`, or -1: the inverse of Cp1252Glyph.
 int Cp1252Byte(char32_t value) {
   if (value < 0x80 || (value >= 0xA0 && value <= 0xFF)) return int(value);
@@ -380,6 +362,24 @@ char32_t TCodePage::Decode(std::string_view text, std::size_t index) const {
   return kReplacement;
 }
 
+void AppendUtf8(char32_t value, std::string& out) {
+  if (value < 0x80) {
+    out += char(value);
+  } else if (value < 0x800) {
+    out += char(0xC0 | (value >> 6));
+    out += char(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    out += char(0xE0 | (value >> 12));
+    out += char(0x80 | ((value >> 6) & 0x3F));
+    out += char(0x80 | (value & 0x3F));
+  } else {
+    out += char(0xF0 | (value >> 18));
+    out += char(0x80 | ((value >> 12) & 0x3F));
+    out += char(0x80 | ((value >> 6) & 0x3F));
+    out += char(0x80 | (value & 0x3F));
+  }
+}
+
 std::string TCodePage::ToUtf8(std::string_view text) const {
   std::string out;
   out.reserve(text.size());
@@ -402,38 +402,36 @@ std::string TCodePage::ToUtf8(std::string_view text) const {
   return out;
 }
 
+bool TCodePage::Encode(char32_t value, std::string& out) const {
+  if (value < 0x80) {
+    out += char(value);
+    return true;
+  }
+  switch (kind_) {
+    case Kind::Utf8:
+      AppendUtf8(value, out);
+      return true;
+    case Kind::SingleByte: {
+      const int b = Cp1252Byte(value);
+      if (b < 0) return false;
+      out += char(b);
+      return true;
+    }
+    case Kind::DoubleByte:
+      return IconvEncode(iconvName_, value, out);
+  }
+  return false;
+}
+
 std::string TCodePage::FromUtf8(std::string_view utf8) const {
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const unsigned char byte = At(utf8, i);
-    if (byte < 0x80) {
-      out += char(byte);
-      ++i;
-      continue;
-    }
+    // A byte that is not UTF-8 after all has nothing to map it to.
     const int length = Utf8SequenceLength(utf8, i);
-    if (length == 0) {  // not UTF-8 after all: nothing to map it to
-      out += '?';
-      ++i;
-      continue;
-    }
-    const char32_t value = Utf8Value(utf8, i, length);
-    switch (kind_) {
-      case Kind::Utf8:
-        out.append(utf8.substr(i, std::size_t(length)));
-        break;
-      case Kind::SingleByte: {
-        const int b = Cp1252Byte(value);
-        out += b >= 0 ? char(b) : '?';
-        break;
-      }
-      case Kind::DoubleByte:
-        if (!IconvEncode(iconvName_, value, out)) out += '?';
-        break;
-    }
-    i += std::size_t(length);
+    if (length == 0 || !Encode(Utf8Value(utf8, i, length), out)) out += '?';
+    i += std::size_t(std::max(length, 1));
   }
   return out;
 }

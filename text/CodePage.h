@@ -54,6 +54,9 @@ class TCodePage {
   std::string ToUtf8(std::string_view text) const;
   // Text from other programs: UTF-8 in this code page; what it cannot hold becomes '?'.
   std::string FromUtf8(std::string_view utf8) const;
+  // Appends one character in this code page's bytes (bytes 128-255 of a single-byte page by
+  // their Windows-1252 glyphs); false when the code page cannot hold it.
+  bool Encode(char32_t value, std::string& out) const;
 
  private:
   TCodePage() = default;
@@ -63,6 +66,9 @@ class TCodePage {
   std::string iconvName_;
   bool lead_[256] = {};
 };
+
+// Appends a Unicode scalar value as UTF-8.
+void AppendUtf8(char32_t value, std::string& out);
 
 // The code page in force; chosen once at start-up from the locale (LC_CTYPE).
 const TCodePage& ActiveCodePage();

@@ -171,8 +171,6 @@ void TVelEditWidget::paintEvent(QPaintEvent* event) {
 // ---- The caret, focus, mouse cursor and input method ----
 
 #include <QInputMethodEvent>
-#include <iconv.h>
-#include <langinfo.h>
 
 #include "text/CodePage.h"
 
@@ -180,36 +178,10 @@ namespace vel {
 
 namespace {
 
-// Text from the input method in the bytes the editor's code page uses.
+// Text from the input method in the bytes the editor's code page uses ('?' where it has none).
 std::string ToCodePageBytes(const QString& text) {
-  switch (ActiveCodePage().GetKind()) {
-    case TCodePage::Kind::Utf8: return text.toStdString();
-    case TCodePage::Kind::SingleByte: return text.toLatin1().toStdString();
-    case TCodePage::Kind::DoubleByte: break;
-  }
-  QByteArray utf8 = text.toUtf8();
-  iconv_t cd = iconv_open(nl_langinfo(CODESET), "UTF-8");
-  if (cd == iconv_t(-1)) return utf8.toStdString();
-  std::string out(std::size_t(utf8.size()) * 2 + 4, '\0');
-  char* in = utf8.data();
-  std::size_t inLeft = std::size_t(utf8.size());
-  char* dest = out.data();
-  std::size_t outLeft = out.size();
-  while (inLeft > 0 && iconv(cd, &in, &inLeft, &dest, &outLeft) == std::size_t(-1)) {
-    if (outLeft == 0) break;
-    // A character the code page lacks becomes '?'.
-    *dest++ = '?';
-    --outLeft;
-    ++in;
-    --inLeft;
-    while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-      ++in;
-      --inLeft;
-    }
-  }
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
+  const QByteArray utf8 = text.toUtf8();
+  return ActiveCodePage().FromUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 // Qt marks a widget while it handles its paint event.
@@ -489,38 +461,6 @@ std::uint16_t VirtualKeyOf(int key, bool keypad) {
   }
 }
 
-// Windows-1252 bytes 0x80-0x9F: the single-byte code page shows them with these characters.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// One character in the bytes of the active code page; empty when the code page lacks it.
-std::string EncodeChar(char32_t ch) {
-  const TCodePage& cp = ActiveCodePage();
-  if (ch < 0x80) return std::string(1, char(ch));
-  switch (cp.GetKind()) {
-    case TCodePage::Kind::Utf8: return QString::fromUcs4(&ch, 1).toUtf8().toStdString();
-    case TCodePage::Kind::SingleByte:
-      if (ch >= 0xA0 && ch <= 0xFF) return std::string(1, char(ch));
-      for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] != 0 && kCp1252High[i] == ch) return std::string(1, char(0x80 + i));
-      return {};
-    case TCodePage::Kind::DoubleByte: break;
-  }
-  iconv_t cd = iconv_open(cp.Name().c_str(), "UTF-32LE");
-  if (cd == iconv_t(-1)) return {};
-  char in[4] = {char(ch & 0xFF), char((ch >> 8) & 0xFF), char((ch >> 16) & 0xFF),
-                char((ch >> 24) & 0xFF)};
-  char out[16];
-  char* inPtr = in;
-  char* outPtr = out;
-  std::size_t inLeft = sizeof in, outLeft = sizeof out;
-  const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != std::size_t(-1);
-  iconv_close(cd);
-  return ok ? std::string(out, sizeof out - outLeft) : std::string();
-}
-
 }  // namespace
 
 bool TVelEditWidget::event(QEvent* event) {
@@ -559,9 +499,11 @@ void TVelEditWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void TVelEditWidget::TypeText(const QString& text) {
+  // A character the code page cannot hold does not type.
+  std::string bytes;
   for (char32_t ch : text.toUcs4()) {
-    const std::string bytes = EncodeChar(ch);
-    if (!bytes.empty()) editor_.KeyPressString(bytes);
+    bytes.clear();
+    if (ActiveCodePage().Encode(ch, bytes)) editor_.KeyPressString(bytes);
   }
 }
 
