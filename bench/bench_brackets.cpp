@@ -17,6 +17,17 @@ namespace {
 std::string g_path;
 std::size_t g_bytes = 0;
 
+// An editor with the Oracle highlighter attached for its whole life.
+struct ColouredEditor {
+  ColouredEditor() {
+    highlighter.SetSQLDialect(vel::sqlOracle);
+    editor.SetHighlighter(&highlighter);
+  }
+  ~ColouredEditor() { editor.SetHighlighter(nullptr); }
+  vel::TSQLHighlighter highlighter;
+  vel::TVelEdit editor;
+};
+
 // The script with an unmatched "(" on a line of its own in front.
 void LoadWithOpenBracket(vel::TVelEdit& editor) {
   editor.Lines().LoadFromFile(g_path);
@@ -24,38 +35,30 @@ void LoadWithOpenBracket(vel::TVelEdit& editor) {
 }
 
 void BM_FullRescan(benchmark::State& state) {
-  vel::TSQLHighlighter highlighter;
-  highlighter.SetSQLDialect(vel::sqlOracle);
-  vel::TVelEdit editor;
+  ColouredEditor scene;
+  vel::TVelEdit& editor = scene.editor;
   LoadWithOpenBracket(editor);
-  editor.SetHighlighter(&highlighter);
   for (auto _ : state) editor.RescanAll();
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(g_bytes));
-  editor.SetHighlighter(nullptr);
 }
 
 // The whole walk: the partner is never found, so every line is looked at.
 void BM_SearchWholeScript(benchmark::State& state) {
-  vel::TSQLHighlighter highlighter;
-  highlighter.SetSQLDialect(vel::sqlOracle);
-  vel::TVelEdit editor;
+  ColouredEditor scene;
+  vel::TVelEdit& editor = scene.editor;
   LoadWithOpenBracket(editor);
-  editor.SetHighlighter(&highlighter);
   for (auto _ : state) {
     const vel::TextPoint p = editor.MatchingBracketAt({1, 1});
     if (p.Line != 0) state.SkipWithError("a partner where there is none");
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(g_bytes));
-  editor.SetHighlighter(nullptr);
 }
 
 // Right after loading no line has its colouring state yet: the first search works them out
 // as it walks, against the floor of working them out for the whole script.
 void BM_FirstAfterLoad(benchmark::State& state, bool search) {
-  vel::TSQLHighlighter highlighter;
-  highlighter.SetSQLDialect(vel::sqlOracle);
-  vel::TVelEdit editor;
-  editor.SetHighlighter(&highlighter);
+  ColouredEditor scene;
+  vel::TVelEdit& editor = scene.editor;
   for (auto _ : state) {
     LoadWithOpenBracket(editor);
     const vel::bench::Clock::time_point start = vel::bench::Clock::now();
@@ -65,25 +68,21 @@ void BM_FirstAfterLoad(benchmark::State& state, bool search) {
       editor.EnsureRangesThrough(editor.Lines().Count() - 1);
     state.SetIterationTime(vel::bench::Seconds(start, vel::bench::Clock::now()));
   }
-  editor.SetHighlighter(nullptr);
 }
 
 // One line of nested brackets, "((( ... )))" of `bytes` bytes, searched from its first byte.
 void BM_SearchOneLine(benchmark::State& state) {
   const std::size_t bytes = std::size_t(state.range(0));
-  vel::TSQLHighlighter highlighter;
-  highlighter.SetSQLDialect(vel::sqlOracle);
-  vel::TVelEdit editor;
+  ColouredEditor scene;
+  vel::TVelEdit& editor = scene.editor;
   std::string line(bytes / 2, '(');
   line.append(bytes / 2, ')');
   editor.Lines().Add(line);
-  editor.SetHighlighter(&highlighter);
   for (auto _ : state) {
     const vel::TextPoint p = editor.MatchingBracketAt({1, 1});
     if (p.Char != int(line.size())) state.SkipWithError("wrong partner");
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
-  editor.SetHighlighter(nullptr);
 }
 
 }  // namespace

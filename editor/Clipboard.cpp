@@ -13,6 +13,23 @@ namespace vel {
 const TClipboardFormat BlockClipboardFormat =
     RegisterClipboardFormat("Velmora Control Block Type");
 
+std::string ClipboardBlock(TVelSelectionMode mode, std::string_view text) {
+  std::string block;
+  block.reserve(text.size() + 2);
+  block += char(mode);
+  block += text;
+  block += '\0';
+  return block;
+}
+
+bool ReadClipboardBlock(std::string_view block, int& mode, std::string_view& text) {
+  if (block.empty()) return false;
+  mode = static_cast<unsigned char>(block.front());
+  text = block.substr(1);
+  if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  return true;
+}
+
 void TCustomVelEdit::ExecuteClipboardCommand(TVelEditorCommand command) {
   switch (command) {
     case ecCopy: ClipboardCopy(); break;
@@ -30,14 +47,8 @@ void TCustomVelEdit::PutTextOnClipboard(std::string_view text) {
     const TClipboardOpen open(clipboard);
     clipboard.Clear();
     failed = !clipboard.SetData(CF_TEXT, text);
-    if (!failed) {
-      std::string block;
-      block.reserve(text.size() + 2);
-      block += char(selectionMode_);
-      block += text;
-      block += '\0';
-      failed = !clipboard.SetData(BlockClipboardFormat, block);
-    }
+    if (!failed)
+      failed = !clipboard.SetData(BlockClipboardFormat, ClipboardBlock(selectionMode_, text));
   }
   if (failed) throw EVelEditError("Clipboard copy operation failed");
 }
@@ -53,7 +64,10 @@ void TCustomVelEdit::ClipboardCut() {
   if (!HasSelection()) return;
   const std::string text = SelectedText();
   PutTextOnClipboard(text);  // a failure leaves the text as it was
-  // One record: its undo puts the text back, selected, with the caret where it was.
+  DeleteSelectionKeepingEnd(text);  // one record
+}
+
+void TCustomVelEdit::DeleteSelectionKeepingEnd(std::string_view text) {
   undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, text, selectionMode_);
   ReplaceSelectionPrimitive(selectionMode_, {}, false);
 }
@@ -78,12 +92,8 @@ void TCustomVelEdit::ClipboardPaste() {
       const TClipboardOpen open(clipboard);
       data = clipboard.GetData(BlockClipboardFormat);
     }
-    if (!data || data->empty()) throw EVelEditError("Clipboard paste operation failed.");
-    // The text runs to the block's end, not to its first 0 byte: every byte comes back.
-    text = *data;
-    pasteMode = static_cast<unsigned char>(text.front());
-    text.remove_prefix(1);
-    if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    if (!data || !ReadClipboardBlock(*data, pasteMode, text))
+      throw EVelEditError("Clipboard paste operation failed.");
   } else if (clipboard.HasFormat(CF_TEXT)) {
     {
       const TClipboardOpen open(clipboard);
@@ -103,12 +113,9 @@ void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fr
   try {
     ClampSelectionToText();
     if (HasSelection()) {
-      undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
-                              selectionMode_);
-      const bool wholeLines = selectionMode_ == smLine;
-      ReplaceSelectionPrimitive(selectionMode_, {}, false);
+      DeleteSelectionKeepingEnd(SelectedText());
       // Whole lines went: what replaces them starts at the front of the line that moved up.
-      if (wholeLines) SetCaretColumn(1);
+      if (selectionMode_ == smLine) SetCaretColumn(1);
     }
     const bool known = pasteMode >= int(smNormal) && pasteMode <= int(smColumn);
     if (known && !text.empty()) {

@@ -257,9 +257,7 @@ TDropEffect TCustomVelEdit::DragDrop(bool fromSelf, std::string_view text, TShif
       const std::string t = fromSelf ? SelectedText() : std::string(text);
       const TUndoBlock block(*undoList_);
       if (fromSelf && move) {
-        undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, t,
-                                selectionMode_);
-        ReplaceSelectionPrimitive(selectionMode_, {}, false);
+        DeleteSelectionKeepingEnd(t);
         // The drop point moves with the text after the removed selection: what followed its
         // end now follows its start.
         if (after && d.Line == e.Line) d.Char = b.Char + (d.Char - e.Char);

@@ -40,6 +40,11 @@ class EVelEditError : public Exception {
 
 // The private clipboard format: the selection mode byte, the text, a 0 byte.
 extern const TClipboardFormat BlockClipboardFormat;
+// The block of a text copied in `mode`.
+std::string ClipboardBlock(TVelSelectionMode mode, std::string_view text);
+// Reads a block: its mode byte and its text, which runs to the block's end (less the closing 0
+// byte), not to its first 0 byte. False for a block without even a mode byte.
+bool ReadClipboardBlock(std::string_view block, int& mode, std::string_view& text);
 
 using TNotifyEvent = std::function<void(TCustomVelEdit& sender)>;
 using TStatusChangeEvent = std::function<void(TCustomVelEdit& sender, TVelStatusChanges changes)>;
@@ -543,6 +548,9 @@ class TCustomVelEdit {
   TextPoint caretBeforeDrag_{1, 1};  // where the caret was when a drag came in
   int scrollDeltaX_ = 0;
   int scrollDeltaY_ = 0;
+  // Records the selection's deletion (its text given) so that an undo gives it back selected
+  // with the caret where it was, then deletes it.
+  void DeleteSelectionKeepingEnd(std::string_view text);
   // Offers the selection as the primary selection, or withdraws it when there is none.
   void OfferPrimarySelection();
   bool primarySelectionStale_ = false;

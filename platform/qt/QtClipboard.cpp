@@ -12,6 +12,8 @@ const QString kTextPlain = QStringLiteral("text/plain");
 
 QClipboard& SystemClipboard() { return *QGuiApplication::clipboard(); }
 
+}  // namespace
+
 QString ToQText(std::string_view bytes) {
   const std::string utf8 = PlainTextForOtherPrograms(bytes);
   return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
@@ -21,8 +23,6 @@ std::string FromQText(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   return PlainTextFromOtherPrograms(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
-
-}  // namespace
 
 // The primary selection's text, made only when a program asks for it.
 class TSelectionMimeData final : public QMimeData {

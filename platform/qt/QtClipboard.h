@@ -8,8 +8,13 @@
 #include "platform/Clipboard.h"
 
 class QMimeData;
+class QString;
 
 namespace vel {
+
+// Text in the code page (CR LF between lines) as other programs read it, and back.
+QString ToQText(std::string_view bytes);
+std::string FromQText(const QString& text);
 
 class TSelectionMimeData;
 

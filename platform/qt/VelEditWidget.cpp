@@ -517,6 +517,7 @@ void TVelEditWidget::TypeText(const QString& text) {
 #include <QUrl>
 
 #include "platform/Clipboard.h"
+#include "platform/qt/QtClipboard.h"
 
 namespace vel {
 
@@ -603,13 +604,9 @@ std::unique_ptr<QMimeData> TVelEditWidget::SelectionMimeData() const {
   const std::string text = editor_.SelectedText();
   if (text.empty()) return nullptr;
   auto data = std::make_unique<QMimeData>();
-  const std::string plain = PlainTextForOtherPrograms(text);
-  data->setText(QString::fromUtf8(plain.data(), qsizetype(plain.size())));
-  QByteArray block;
-  block.append(char(editor_.SelectionMode()));
-  block.append(text.data(), qsizetype(text.size()));
-  block.append('\0');
-  data->setData(BlockMimeType(), block);
+  data->setText(ToQText(text));
+  const std::string block = ClipboardBlock(editor_.SelectionMode(), text);
+  data->setData(BlockMimeType(), QByteArray(block.data(), qsizetype(block.size())));
   return data;
 }
 
@@ -698,13 +695,13 @@ void TVelEditWidget::dropEvent(QDropEvent* event) {
   int mode = -1;
   if (data.hasFormat(BlockMimeType())) {
     const QByteArray block = data.data(BlockMimeType());
-    if (block.isEmpty()) return;
-    mode = static_cast<unsigned char>(block.front());
-    text.assign(block.constData() + 1, std::size_t(block.size() - 1));
-    if (!text.empty() && text.back() == '\0') text.pop_back();
+    std::string_view blockText;
+    if (!ReadClipboardBlock(std::string_view(block.constData(), std::size_t(block.size())), mode,
+                            blockText))
+      return;
+    text = blockText;
   } else {
-    const QByteArray utf8 = data.text().toUtf8();
-    text = PlainTextFromOtherPrograms(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    text = FromQText(data.text());
   }
   const bool own = IsOwnDrag(event);
   TShiftState shift = ShiftStateOf(event->modifiers());
