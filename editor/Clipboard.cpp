@@ -126,6 +126,8 @@ void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fr
         start.Char = ColumnOnCharacter(lines_->Get(start.Line - 1), start.Char);
       if (mode == smLine) start.Char = 1;
       PlaceCaretAndSelection(start, start, start);
+      // Undone last: everything after it stands on this line.
+      AddFirstLine(true);
       RecordPaddingBefore(start, mode);
       // Column rows record themselves as the insertion makes them. The text is the
       // clipboard's, never a view of a line.

@@ -188,7 +188,9 @@ void TCustomVelEdit::AddLineRecorded(const std::string& text, bool record) {
   const int count = LineCount();
   const TextPoint end{int(text.size()) + 1, count + 1};
   if (count == 0) {
-    lines_->Add(text);
+    AddFirstLine(record);
+    if (text.empty()) return;
+    lines_->Put(0, text);
     if (record) undoList_->RecordChange(urInsert, {1, 1}, end, {}, smNormal);
     return;
   }
@@ -197,8 +199,15 @@ void TCustomVelEdit::AddLineRecorded(const std::string& text, bool record) {
   if (record) undoList_->RecordChange(urInsert, start, end, {}, smNormal);
 }
 
+void TCustomVelEdit::AddFirstLine(bool record) {
+  if (LineCount() != 0) return;
+  lines_->Add({});
+  if (record) undoList_->RecordChange(urFirstLine, {1, 1}, {1, 1}, {}, smNormal);
+}
+
 void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view text,
                                        bool recordPieces) {
+  AddFirstLine(recordPieces);
   const std::vector<std::string_view> segments = SplitSegments(text);
   const bool trim = options_.Contains(eoTrimTrailingSpaces);
   TextPoint caret = caretPos_;
@@ -340,7 +349,6 @@ void TCustomVelEdit::ReplaceSelectionWith(TVelSelectionMode pasteMode, std::stri
 // Text put in at `start` past its line's end gets spaces before it; they are recorded as a
 // change of their own, so that an undo takes them away with the text.
 void TCustomVelEdit::RecordPaddingBefore(TextPoint start, TVelSelectionMode insertMode) {
-  // An empty text gets its first line from the insertion.
   if (insertMode != smNormal || start.Line < 1 || start.Line > std::max(LineCount(), 1))
     return;
   const int length = LineCount() == 0 ? 0 : int(lines_->Get(start.Line - 1).size());
@@ -371,6 +379,8 @@ void TCustomVelEdit::ReplaceSelection(std::string_view text) {
     selectionEnd_ = end;
     // Whole lines take their text from the first column on.
     if (selectionMode_ == smLine) start.Char = 1;
+    // Undone last: everything after it stands on this line.
+    if (!text.empty()) AddFirstLine(true);
     RecordPaddingBefore(start, selectionMode_);
     ReplaceSelectionRaw(text);
     // Column rows record themselves as the insertion makes them. Other text is one stream

@@ -170,7 +170,7 @@ void TCustomVelEdit::TypeCharacter(char ch) {
     if (HasSelection()) {
       ReplaceSelectionTyped(std::string_view(&ch, 1));
     } else {
-      if (LineCount() == 0) lines_->Add({});
+      AddFirstLine(true);
       const int line = caretPos_.Line;
       std::string s = CaretLineText();
       const bool wasEmpty = s.empty();
@@ -239,7 +239,7 @@ void TCustomVelEdit::TypeString(std::string_view text) {
     return;
   }
   if (insert.empty()) return;
-  if (LineCount() == 0) lines_->Add({});
+  AddFirstLine(true);
   const int line = caretPos_.Line;
   const int c = caretPos_.Char;
   std::string s = CaretLineText();
@@ -501,7 +501,7 @@ void TCustomVelEdit::BreakLine(bool moveCaret) {
                             selectionMode_);
     ReplaceSelectionRaw({});
   }
-  if (LineCount() == 0) lines_->Add({});
+  AddFirstLine(true);
   const int line = caretPos_.Line;
   const int c = caretPos_.Char;
   const std::string s = CaretLineText();

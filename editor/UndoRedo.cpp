@@ -34,7 +34,8 @@ void MoveGroupBreaks(TVelEditUndoList& from, TVelEditUndoList& to) {
 bool ContinuesStep(const TVelEditUndoItem* next, std::int32_t step, TUndoReason lastReason,
                    bool groupUndo) {
   if (!next) return false;
-  if (next->StepNumber == step) return true;
+  // The first line of an empty text was made for the change above it and goes with it.
+  if (next->StepNumber == step || next->Reason == urFirstLine) return true;
   return groupUndo && lastReason != urIndent && lastReason != urUnindent &&
          next->Reason == lastReason;
 }
@@ -215,6 +216,11 @@ void TCustomVelEdit::UndoOneRecord() {
       redoList_->RecordChange(urUnindent, s, e, rec->Text, m);
       InsertColumnBlock({1, s.Line}, {1, e.Line}, rec->Text, false);
       PlaceCaretAndSelection(s, s, e);
+    } else if (reason == urFirstLine) {
+      redoList_->RecordChange(urFirstLine, s, e, {}, m);
+      // The text had no lines: it must save as no bytes again.
+      if (LineCount() == 1 && lines_->Get(0).empty()) lines_->Delete(0);
+      PlaceCaretAndSelection({1, 1}, {1, 1}, {1, 1});
     }
   } catch (...) {
     finish();
@@ -298,6 +304,9 @@ void TCustomVelEdit::RedoOneRecord() {
       PlaceCaretAndSelection(e, e, e);
       ReplaceSelectionPrimitive(m, rec->Text, false);
       SetCaretPos(s);
+    } else if (reason == urFirstLine) {
+      undoList_->RecordChange(urFirstLine, s, e, {}, m);
+      if (LineCount() == 0) lines_->Add({});
     }
   } catch (...) {
     finish();

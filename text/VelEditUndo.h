@@ -27,6 +27,8 @@ enum class TUndoReason : std::uint8_t {
   urNone = 16,  // never stored: the last reason of an empty list
   urGroupBreak = 17,
   urPadding = 21,
+  // A text of no lines got its first, empty line from the edit recorded after it.
+  urFirstLine = 22,
 };
 using enum TUndoReason;
 

@@ -536,6 +536,8 @@ class TCustomVelEdit {
   TextPoint DeleteSelectedText(TextPoint first, TextPoint last);
   // Inserts text at the caret as `mode` says and places the caret after it.
   void AddLineRecorded(const std::string& text, bool record);
+  // Gives a text of no lines its first, empty line; recorded, an undo takes it away again.
+  void AddFirstLine(bool record);
   void RecordPaddingBefore(TextPoint start, TVelSelectionMode insertMode);
   // -- clipboard: private members of clipboard exchange --
   // Deletes the selection and inserts text as pasteMode says (nothing for an unknown mode),

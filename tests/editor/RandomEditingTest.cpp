@@ -647,10 +647,7 @@ class EditingRun {
       editor_.PerformUndo();
       if (trace_) Log("undone (undoing everything)");
     }
-    // Typing into a text of no lines adds the line it types on, and no record takes it
-    // away again: one empty line stands for no lines.
-    const bool emptyAlike = original_.empty() && fixture_.Text() == Lines{""};
-    if (fixture_.Text() != original_ && !emptyAlike) {
+    if (fixture_.Text() != original_) {
       ADD_FAILURE() << "undoing everything did not restore the original\n"
                     << Where() << "original:\n" << Joined(original_) << "\nafter undo:\n"
                     << Joined(fixture_.Text());

@@ -311,6 +311,24 @@ TEST_P(QtEditingCloseTest, OtherBytesRoundTripThroughAnEditAndASave) {
   EXPECT_EQ(StateOf(session.path).Bytes, Join({"set pages 0", literal, "/"}, GetParam()));
 }
 
+// An empty buffer has no lines. Whatever was typed into it, undoing it all leaves no lines,
+// and Yes writes no bytes: not even a line break the file never had.
+TEST_P(QtEditingCloseTest, AnEmptyFileEditedAndUndoneStaysEmpty) {
+  const TKeyScript scripts[] = {Type("select"), kEnter, Script({kEnter, Type("x"), kEnter}),
+                                Script({kInsert, Type("ab"), kHome, Type("c")})};
+  for (const TKeyScript& keys : scripts) {
+    EditingSession session(GetParam(), {});
+    ASSERT_TRUE(session.Text().empty());
+    session.Press(keys);
+    ASSERT_FALSE(session.Text().empty());
+    for (int undos = 0; !session.Text().empty() && undos < 20; ++undos) session.Press(kCtrlZ);
+    EXPECT_TRUE(session.Text().empty());
+    EXPECT_TRUE(session.CloseAnswering(mrYes));
+    EXPECT_EQ(session.dialogs.Questions, kSaveQuestion);
+    EXPECT_EQ(StateOf(session.path).Bytes, "");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BreakStyles, QtEditingCloseTest, ::testing::Values(kLf, kCrLf),
                          [](const ::testing::TestParamInfo<TBreakStyle>& info) {
                            return std::string(info.param.Name);
