@@ -302,10 +302,4 @@ void TCustomVelEdit::GoToMatchingBracket() {
   if (p.Char > 0 && p.Line > 0) SetCaretPos(p);
 }
 
-// ---- Commands carried out by other parts of the editor ----
-// Bookmarks are dispatched here; their operations are not built yet, so the commands arrive
-// and do nothing.
-
-void TCustomVelEdit::ExecuteBookmarkCommand(TVelEditorCommand, void*) {}
-
 }  // namespace vel

@@ -445,10 +445,10 @@ void TCustomVelEdit::NotifyLinesDeleted(int line, int count) {
   if (count <= 0) return;
   for (int i = 0; i < marks_->Count(); ++i) {
     TVelEditMark* mark = marks_->Items(i);
-    if (mark->Line() >= line + count)
+    if (mark->Line() > line + count)
       mark->SetLine(mark->Line() - count);
     else if (mark->Line() > line)
-      mark->SetLine(line);  // its line went away: it moves to the line before
+      mark->SetLine(std::max(line, 1));  // its line went away: to the line before, or line 1
   }
 }
 

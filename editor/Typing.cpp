@@ -487,8 +487,9 @@ void TCustomVelEdit::DeleteCaretLine() {
 
 void TCustomVelEdit::ClearAllText() {
   lines_->Clear();
-  // The list lets go of its marks; they go with it here, as nothing else holds them.
-  marks_->RemoveAll();
+  // The gutter shows no marks any more, but they live on: bookmark slots and the owners of
+  // other marks may still refer to them.
+  for (auto& mark : marks_->RemoveAll()) detachedMarks_.push_back(std::move(mark));
   undoList_->DiscardAll();
   redoList_->DiscardAll();
   SetEditorModified(false);

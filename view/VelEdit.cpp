@@ -110,6 +110,7 @@ TCustomVelEdit::~TCustomVelEdit() {
   // Owned parts go in a fixed order; the line store last, since others report into it.
   scrollTimer_.reset();
   marks_.reset();
+  detachedMarks_.clear();
   bookMarkOptions_.reset();
   keystrokes_.reset();
   selectedColor_.reset();

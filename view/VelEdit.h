@@ -1,6 +1,7 @@
 // The editor control: owns the document and everything that edits and shows it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,14 @@ class TPopupMenu {
 // A click in the gutter: the pixel, the line under it and the mark clicked (or none).
 using TGutterClickEvent = std::function<void(TCustomVelEdit& sender, int x, int y, int line,
                                              TVelEditMark* mark)>;
+
+// A bookmark's new mark, handed over with its ownership: the handler may replace it or drop
+// it (none: nothing is stored).
+using TPlaceMarkEvent =
+    std::function<void(TCustomVelEdit& sender, std::unique_ptr<TVelEditMark>& mark)>;
+// The slot of a bookmark about to be cleared: the mark it points at afterwards is the one
+// removed and destroyed (none keeps every mark).
+using TClearMarkEvent = std::function<void(TCustomVelEdit& sender, TVelEditMark*& mark)>;
 
 // Scroll bar request codes of the platform's scroll messages.
 enum TScrollCode : int {
@@ -455,6 +464,17 @@ class TCustomVelEdit {
   void NotifyLinesDeleted(int line, int count);
   void NotifyLinesInserted(int line, int count);
 
+  // Bookmarks 0 to 9: marks the user sets, toggles and jumps to. Numbers out of range and
+  // lines outside the text are ignored.
+  static constexpr int kBookmarkCount = 10;
+  void SetBookmark(int number, int column, int line);
+  void ClearBookmark(int number);
+  void GoToBookmark(int number);
+  // The mark of a bookmark, or none when it is not set.
+  TVelEditMark* Bookmark(int number) const;
+  TPlaceMarkEvent OnPlaceBookmark;
+  TClearMarkEvent OnClearBookmark;
+
   // Events.
   TNotifyEvent OnChange;
   TStatusChangeEvent OnStatusChange;
@@ -601,6 +621,9 @@ class TCustomVelEdit {
   std::unique_ptr<TVelEditKeyStrokes> keystrokes_;
   std::unique_ptr<TTimer> scrollTimer_;
   std::unique_ptr<TVelEditMarkList> marks_;
+  std::array<TVelEditMark*, kBookmarkCount> bookmarks_{};
+  // Marks that clearing the text took out of the list: bookmark slots may still refer to them.
+  std::vector<std::unique_ptr<TVelEditMark>> detachedMarks_;
   std::unique_ptr<TVelInternalImage> internalImage_;  // made by the first paint that needs it
 
   // Positions.
