@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/EditScopes.h"
 #include "editor/VelEditMarks.h"
 #include "text/CodePage.h"
 #include "text/VelEditMiscProcs.h"
@@ -61,35 +62,6 @@ std::string ConvertCase(std::string_view text, bool upper) {
   return out;
 }
 
-// Switches eoScrollPastEol on for one command, so the caret may stand past the new text.
-class TScrollPastEolScope {
- public:
-  explicit TScrollPastEolScope(TVelEditorOptions& options) : options_(options), saved_(options) {
-    options_.Include(eoScrollPastEol);
-  }
-  ~TScrollPastEolScope() { options_ = saved_; }
-  TScrollPastEolScope(const TScrollPastEolScope&) = delete;
-  TScrollPastEolScope& operator=(const TScrollPastEolScope&) = delete;
-
- private:
-  TVelEditorOptions& options_;
-  TVelEditorOptions saved_;
-};
-
-class TSelectionModeScope {
- public:
-  explicit TSelectionModeScope(TVelSelectionMode& mode) : mode_(mode), saved_(mode) {
-    mode_ = smNormal;
-  }
-  ~TSelectionModeScope() { mode_ = saved_; }
-  TSelectionModeScope(const TSelectionModeScope&) = delete;
-  TSelectionModeScope& operator=(const TSelectionModeScope&) = delete;
-
- private:
-  TVelSelectionMode& mode_;
-  TVelSelectionMode saved_;
-};
-
 }  // namespace
 
 int TCustomVelEdit::LeadingBlankCount(std::string_view text, bool tabsAsWidth) const {
@@ -137,7 +109,11 @@ void TCustomVelEdit::ExecuteEditCommand(TVelEditorCommand command, char ch, void
     case ecLowerCase:
     case ecTitleCase: ChangeCase(command); break;
     case ecToggleCase: ToggleCase(); break;
-    default: break;  // tabs and block indentation are not handled here
+    case ecTab: InsertTab(); break;
+    case ecShiftTab: RemoveTab(); break;
+    case ecBlockIndent: BlockIndent(); break;
+    case ecBlockUnindent: BlockUnindent(); break;
+    default: break;
   }
 }
 

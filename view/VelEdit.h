@@ -464,6 +464,10 @@ class TCustomVelEdit {
   void NotifyLinesDeleted(int line, int count);
   void NotifyLinesInserted(int line, int count);
 
+  // Shift the selected lines right or left by one indentation unit; one undo step each.
+  void BlockIndent();
+  void BlockUnindent();
+
   // Bookmarks 0 to 9: marks the user sets, toggles and jumps to. Numbers out of range and
   // lines outside the text are ignored.
   static constexpr int kBookmarkCount = 10;
@@ -533,6 +537,15 @@ class TCustomVelEdit {
   int pendingCompositionChars_ = 0;
   // -- typing: private members of typing, deleting and line breaks --
   void TypeCharacter(char ch);
+  // -- tabs: private members of tabs and block indentation --
+  void InsertTab();
+  void RemoveTab();
+  // The text BlockIndent puts in front of each line.
+  std::string BlockIndentUnit() const;
+  // The blanks Tab puts in at the caret.
+  std::string TabBlanks() const;
+  // Cells from the caret to the next word of the nearest long enough line above; 0: none.
+  int SmartTabCells(int caretCells) const;
   void ReplaceSelectionTyped(std::string_view text);
   void TypeString(std::string_view text);
   void ScrollRightAfterTyping();

@@ -469,8 +469,9 @@ bool TVelEditWidget::event(QEvent* event) {
     const int key = keyEvent->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
       const TShiftState shift = ShiftStateOf(keyEvent->modifiers());
-      if (editor_.TabMovesFocus(shift)) {
-        // With no other control to go to the focus stays here and nothing happens.
+      // A window with the editor alone has nowhere to move the focus: an editor's Tab keys
+      // then indent, rather than doing nothing.
+      if (editor_.TabMovesFocus(shift) && HasOtherTabStop()) {
         focusNextPrevChild(key == Qt::Key_Tab && !(shift & ssShift));
         event->accept();
         return true;
@@ -480,6 +481,16 @@ bool TVelEditWidget::event(QEvent* event) {
     }
   }
   return QAbstractScrollArea::event(event);
+}
+
+bool TVelEditWidget::HasOtherTabStop() const {
+  const QWidget* top = window();
+  for (const QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if (w->window() == top && w->isEnabled() && w->isVisibleTo(top) &&
+        (w->focusPolicy() & Qt::TabFocus) && !isAncestorOf(w))
+      return true;
+  }
+  return false;
 }
 
 // Every key-down reaches the editor, bound or not, so that the two-key sequence memory and the

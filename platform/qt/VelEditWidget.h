@@ -48,9 +48,10 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   // -- keyboard: key event handlers --
-  // Tab and Shift+Tab move the focus unless the editor wants tabs; every other key goes on to
-  // keyPressEvent.
+  // Tab and Shift+Tab move the focus unless the editor wants tabs or the window has no other
+  // control to take it (then they reach the editor); every other key goes on to keyPressEvent.
   bool event(QEvent* event) override;
+  bool HasOtherTabStop() const;
   // A key down as a virtual-key code with modifiers, then its text as character messages.
   void keyPressEvent(QKeyEvent* event) override;
   // -- caret: focus, caret and input method handlers --

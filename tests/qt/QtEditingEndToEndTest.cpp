@@ -77,6 +77,13 @@ const TKeyScript kAltBackspace = Key(Qt::Key_Backspace, Qt::AltModifier, "\b");
 const TKeyScript kShiftAltBackspace =
     Key(Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier, "\b");
 const TKeyScript kCtrlY = Key(Qt::Key_Y, Qt::ControlModifier, "\x19");
+const TKeyScript kTab = Key(Qt::Key_Tab, Qt::NoModifier, "\t");
+const TKeyScript kShiftTab = Key(Qt::Key_Backtab, Qt::ShiftModifier, "\t");
+const TKeyScript kShiftDown = Key(Qt::Key_Down, Qt::ShiftModifier);
+const TKeyScript kCtrlShiftI = Key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier, "\t");
+const TKeyScript kCtrlShiftU = Key(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier, "\x15");
+const TKeyScript kCtrlShift1 = Key(Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
+const TKeyScript kCtrl1 = Key(Qt::Key_1, Qt::ControlModifier, "1");
 const TKeyScript kCtrlBackspace = Key(Qt::Key_Backspace, Qt::ControlModifier, "\x7f");
 
 const std::vector<std::string> kBuffer = {"select *", "from dual", "/"};
@@ -217,6 +224,17 @@ const TScenario kScenarios[] = {
      {"select *", "", "from dual", "/"}},
     // Undoing an overwrite brings the old bytes back; redoing it types over them again
     // rather than inserting.
+    // The window has no other control, so Tab and Shift+Tab reach the editor. Smart tabs put
+    // the caret under the word after "select".
+    {"TabUnderTheWordAbove", Script({kDown, kTab, Type("x")}),
+     {"select *", "       xfrom dual", "/"}},
+    {"ShiftTabTakesTheBlanksBack", Script({kDown, kTab, kShiftTab, Type("y")}),
+     {"select *", "yfrom dual", "/"}},
+    // Shift+Down selects line 1 up to the front of line 2, which is left alone.
+    {"BlockIndentAndUnindent", Script({kShiftDown, kCtrlShiftI, kCtrlShiftI, kCtrlShiftU}),
+     {"        select *", "from dual", "/"}},
+    {"BookmarkSetAndJumpedTo", Script({kDown, kEnd, kCtrlShift1, kCtrlHome, kCtrl1, Type("x")}),
+     {"select *", "from dualx", "/"}},
     {"UndoAndRedoAnOverwrite",
      Script({kInsert, Type("count"), kCtrlZ, kShiftCtrlZ}),
      {"countt *", "from dual", "/"}},

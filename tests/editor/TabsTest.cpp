@@ -1,0 +1,151 @@
+// Tab and Shift+Tab at the caret, smart tabs, and block indentation: each row runs one
+// command, then checks that one undo gives back the bytes and one redo the result.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandCases.h"
+
+namespace vel::test {
+namespace {
+
+std::vector<std::string> LinesOf(const TCustomVelEdit& editor) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < editor.Lines().Count(); ++i) lines.emplace_back(editor.Lines().Get(i));
+  return lines;
+}
+
+class TabsTest : public CommandTableTest {
+ protected:
+  void RunWithHistory() {
+    RunCase();
+    const CommandCase& c = GetParam();
+    const std::vector<std::string> before = ParseCaretPicture(c.before).lines;
+    const std::vector<std::string> after = ParseCaretPicture(c.after).lines;
+    if (before == after) {
+      // Tab's blanks at a line's end are trimmed away, but the caret moved: that is a step.
+      if (c.command != ecTab) {
+        EXPECT_FALSE(editor.UndoAvailable()) << "a command that changed nothing left a record";
+      }
+      return;
+    }
+    editor.ProcessCommand(ecUndo, '\0', nullptr);
+    EXPECT_EQ(LinesOf(editor), before) << "after one undo";
+    EXPECT_FALSE(editor.UndoAvailable()) << "the command took more than one undo step";
+    editor.ProcessCommand(ecRedo, '\0', nullptr);
+    EXPECT_EQ(LinesOf(editor), after) << "after one redo";
+  }
+};
+
+TEST_P(TabsTest, ChangesTextCaretAndSelection) { RunWithHistory(); }
+
+const TVelEditorOptions kIndent = Options({eoTabIndent});
+const TVelEditorOptions kNoSmart = Options({}, {eoSmartTabs});
+const TVelEditorOptions kRealTabs = Options({}, {eoTabsToSpaces, eoSmartTabs});
+const TVelEditorOptions kSmartRealTabs = Options({}, {eoTabsToSpaces});
+const TVelEditorOptions kIndentRealTabs = Options({eoTabIndent}, {eoTabsToSpaces});
+
+const CommandCase kTabCases[] = {
+    // Without a reference: spaces to the next tab stop.
+    {"LineStartTakesEightSpaces", "|select", ecTab, "        |select"},
+    {"ColumnThreeTakesSix", "se|lect", ecTab, "se      |lect"},
+    {"NoSmartTabsIgnoresTheLineAbove", "select name\n|x", ecTab, "select name\n        |x",
+     kNoSmart},
+    // Smart: under the next word of the nearest line above that reaches the caret.
+    {"SmartUnderTheNextWord", "select name\n|x", ecTab, "select name\n       |x"},
+    {"SmartSkipsShortLines", "select  name\nx\n\nselec|t", ecTab,
+     "select  name\nx\n\nselec   |t"},
+    {"SmartReferenceWithATab", "\tname\nab|c", ecTab, "\tname\nab      |c"},
+    {"SmartPastTheLastWordUsesTheTabStop", "ab\nxyz|", ecTab, "ab\nxyz~~~~~|"},
+    // Real tabs: one tab, or tabs and spaces up to the reference.
+    {"OneTab", "|x", ecTab, "\t|x", kRealTabs},
+    {"SmartTabsThenSpaces", "select          name\n|x", ecTab,
+     "select          name\n\t\t|x", kSmartRealTabs},
+    {"SmartSpacesShortOfATabStop", "select name\n|x", ecTab, "select name\n       |x",
+     kSmartRealTabs},
+    {"SmartWithoutAReferenceTakesATab", "|x", ecTab, "\t|x", kSmartRealTabs},
+    // A selection: replaced by the blanks, or its lines indented with eoTabIndent.
+    {"SelectionReplacedByBlanks", "ab[cd\nef]|gh", ecTab, "ab      |gh"},
+    {"TabIndentShiftsTheLines", "x\n[abc\ndef\nghi\n]|jkl", ecTab,
+     "x\n        [abc\n        def\n        ghi\n]|jkl", kIndent},
+    {"TabIndentWholeLineKeepsColumnOne", "[abc]|", ecTab, "[        abc]|", kIndent},
+    {"TabIndentPartialLines", "a[bc\nde]|f", ecTab, "\ta[bc\n\tde]|f", kIndentRealTabs},
+    // Shift+Tab: back over spaces to the previous tab stop, or under the word above.
+    {"ShiftTabRemovesAFullStop", "        |x", ecShiftTab, "|x"},
+    {"ShiftTabBackToTheTabStop", "      |  x", ecShiftTab, "|  x"},
+    {"ShiftTabStopsAtAWord", "ab    |x", ecShiftTab, "ab|x"},
+    {"ShiftTabPastTheEndOnlyMoves", "ab~~~~|", ecShiftTab, "ab|"},
+    {"ShiftTabAtColumnOneDoesNothing", "|  x", ecShiftTab, "|  x"},
+    {"ShiftTabUnderTheWordAbove", "    select name\n            |foo", ecShiftTab,
+     "    select name\n           |foo"},
+    {"ShiftTabUnderTheWordBefore", "    select name\n           |foo", ecShiftTab,
+     "    select name\n    |foo"},
+    // A word above never takes this line's text: only blanks go.
+    {"ShiftTabKeepsText", "xxxxxxxx yyy\nabc def|", ecShiftTab, "xxxxxxxx yyy\nabc def|"},
+    {"ShiftTabIndentUnindents", "[   a\n          b\n\tc]|", ecShiftTab, "[a\n  b\nc]|", kIndent},
+    // Block indentation.
+    {"BlockIndentWithoutSelection", "a|b", ecBlockIndent, "a|b"},
+    {"BlockIndentLeavesTheLineAfter", "[ab\n]|cd", ecBlockIndent, "        [ab\n]|cd"},
+    {"BlockIndentWithTabs", "a[b\nc]|d", ecBlockIndent, "\ta[b\n\tc]|d", kRealTabs},
+    {"BlockUnindentCounts", "[   a\n          b\n\tc]|", ecBlockUnindent, "[a\n  b\nc]|"},
+    {"BlockUnindentSpacesThenTab", "[  \tx\n]|y", ecBlockUnindent, "[x\n]|y"},
+    {"BlockUnindentNothingToTake", "[ab\ncd]|", ecBlockUnindent, "[ab\ncd]|"},
+    {"BlockUnindentCaretAtTheStart", "[|    ab\n    cd]", ecBlockUnindent, "[|ab\ncd]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tabs, TabsTest, ::testing::ValuesIn(kTabCases), CaseName);
+
+class TabModesTest : public EditorFixture {
+ protected:
+  TCodePageScope codePage{TCodePage::SingleByte()};
+};
+
+// In line and column mode the blanks still go in at the caret; Shift+Tab never takes the line.
+TEST_F(TabModesTest, TabAndShiftTabActAtTheCaretInEveryMode) {
+  for (TVelSelectionMode mode : {smNormal, smLine, smColumn}) {
+    SCOPED_TRACE(int(mode));
+    SetCaretPicture(editor, "ab\n    |cd\nef");
+    editor.SetSelectionMode(mode);
+    editor.ProcessCommand(ecShiftTab, '\0', nullptr);
+    EXPECT_EQ(CaretPictureOf(editor), "ab\n|cd\nef");
+    editor.ProcessCommand(ecTab, '\0', nullptr);
+    EXPECT_EQ(CaretPictureOf(editor), "ab\n  |cd\nef");
+    editor.ProcessCommand(ecUndo, '\0', nullptr);
+    editor.ProcessCommand(ecUndo, '\0', nullptr);
+    EXPECT_EQ(LinesOf(editor), (std::vector<std::string>{"ab", "    cd", "ef"}));
+    EXPECT_EQ(editor.SelectionMode(), mode);
+  }
+}
+
+TEST_F(TabModesTest, NothingChangesWhileReadOnly) {
+  SetCaretPicture(editor, "[ab\n  cd]|");
+  editor.SetReadOnly(true);
+  for (TVelEditorCommand command : {ecTab, ecShiftTab, ecBlockIndent, ecBlockUnindent})
+    editor.ProcessCommand(command, '\0', nullptr);
+  EXPECT_EQ(CaretPictureOf(editor), "[ab\n  cd]|");
+  EXPECT_FALSE(editor.UndoAvailable());
+}
+
+// Indenting and unindenting many lines and undoing it all gives back every byte, tabs and
+// whitespace-only lines included.
+TEST_F(TabModesTest, IndentAndUnindentUndoToTheSameBytes) {
+  const std::vector<std::string> original = {"\tbegin", "   ", "        x := 1;", "\t  end;",
+                                             ""};
+  editor.Lines().BeginUpdate();
+  for (const std::string& line : original) editor.Lines().Add(line);
+  editor.Lines().EndUpdate();
+  editor.PlaceCaretAndSelection({1, 5}, {1, 1}, {1, 5});
+  const TVelEditorCommand steps[] = {ecBlockUnindent, ecBlockUnindent, ecBlockIndent,
+                                     ecBlockUnindent, ecBlockUnindent, ecBlockUnindent};
+  for (TVelEditorCommand command : steps) editor.ProcessCommand(command, '\0', nullptr);
+  const std::vector<std::string> done = LinesOf(editor);
+  EXPECT_EQ(done, (std::vector<std::string>{"begin", "", "x := 1;", "end;", ""}));
+  for (int i = 0; i < 6; ++i) editor.ProcessCommand(ecUndo, '\0', nullptr);
+  EXPECT_EQ(LinesOf(editor), original);
+  for (int i = 0; i < 6; ++i) editor.ProcessCommand(ecRedo, '\0', nullptr);
+  EXPECT_EQ(LinesOf(editor), done);
+}
+
+}  // namespace
+}  // namespace vel::test
