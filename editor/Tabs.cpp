@@ -96,6 +96,9 @@ void TCustomVelEdit::InsertTab() {
                               selectionMode_);
       ReplaceSelectionRaw({});
     }
+    // An empty column block may still have ends on two lines; in normal mode they would
+    // select the text between them.
+    selectionBegin_ = selectionEnd_ = caretPos_;
     // The amount follows where the blanks go, after any selection has gone.
     start = caretPos_;
     blanks = TabBlanks();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -545,6 +546,9 @@ void TCustomVelEdit::ChangeCase(TVelEditorCommand command) {
     }
     const TextPoint start = WordStartAtCaret();
     const TextPoint end = WordEndAtCaret();
+    // The word alone, whatever the selection mode: as a line selection it would take the
+    // whole line with it.
+    TSelectionModeScope normal(selectionMode_);
     SetSelectionBegin(start);
     SetSelectionEnd(end);
     if (converted != word) ReplaceSelection(converted);
@@ -562,7 +566,11 @@ void TCustomVelEdit::ToggleCase() {
     const TextPoint first = SelectionFirst();
     const TextPoint last = SelectionLast();
     const bool oneColumn = SelectedText().empty();
+    // The character alone, whatever the selection mode: as a line selection it would be the
+    // whole line.
+    std::optional<TSelectionModeScope> normal;
     if (oneColumn) {
+      normal.emplace(selectionMode_);
       // One character, all of its bytes: half a character has no case to change.
       const std::string line = CaretLineText();
       const int c = caretPos_.Char;

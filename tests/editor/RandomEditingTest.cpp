@@ -1,13 +1,16 @@
 // Long seeded runs of random editing commands. A plain list of lines follows the commands
 // whose effect is simple to state; after every step the caret and selection must lie in the
 // text and the stored colouring states must equal a fresh scan; at the end of each run undoing
-// everything must give back the original bytes and redoing everything the final ones.
+// everything must give back the original bytes and redoing everything the final ones. The
+// bookmarks are followed the same way: exactly through the steps whose effect on the lines is
+// simple to state, and after every other step they must still be listed within the text.
 // VELMORA_RANDOM_OPS sets the number of operations (default one million); a failure prints
 // the seed and the step, VELMORA_RANDOM_SEED replays one seed alone (VELMORA_RANDOM_STEPS cuts
 // its run short) and VELMORA_RANDOM_TRACE=1
 // prints every step with the text before it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "EditorFixture.h"
+#include "editor/VelEditMarks.h"
 #include "highlight/VelHighlighterSQL.h"
 #include "platform/headless/HeadlessClipboard.h"
 #include "text/CodePage.h"
@@ -197,6 +201,15 @@ class EditingRun {
     editor_.SetCaretPos({1, 1});
     editor_.SetInsertMode(true);
     editor_.SetSelectionMode(smNormal);
+    // Tab options for the whole run: a redo replays line breaks under the options of its
+    // time, whose indentation follows eoTabsToSpaces.
+    TVelEditorOptions options = DefaultOptions;
+    for (TVelEditorOption option : {eoTabIndent, eoSmartTabs, eoTabsToSpaces}) {
+      if (Chance(50)) options.Include(option);
+      else options.Exclude(option);
+    }
+    editor_.SetOptions(options);
+    for (int n = 0; n < TCustomVelEdit::kBookmarkCount; ++n) editor_.ClearBookmark(n);
     original_ = fixture_.Text();
     model_ = original_;
 
@@ -271,6 +284,52 @@ class EditingRun {
     editor_.ProcessCommand(command, ch, data);
   }
 
+  // The rules marks follow, on the model: marks on removed lines go to the line before them
+  // (line 1 at the least), marks at or below inserted lines move down.
+  void MarksDeleted(int line, int count) {
+    for (Slot& slot : slots_) {
+      if (!slot.set || slot.hidden) continue;
+      if (slot.line > line + count) slot.line -= count;
+      else if (slot.line > line) slot.line = std::max(line, 1);
+    }
+  }
+  void MarksInserted(int line, int count) {
+    for (Slot& slot : slots_)
+      if (slot.set && !slot.hidden && slot.line >= line) slot.line += count;
+  }
+
+  // Compares every bookmark with the model after a step. Steps whose effect on the lines is
+  // simple to state move the model themselves and must match exactly; after the others the
+  // marks must still be listed bookmarks within the text, and the model takes their lines.
+  void FollowMarks(bool exact) {
+    const int count = editor_.Lines().Count();
+    for (int n = 0; n < TCustomVelEdit::kBookmarkCount; ++n) {
+      Slot& slot = slots_[std::size_t(n)];
+      TVelEditMark* mark = editor_.Bookmark(n);
+      if (!slot.set || !mark) {
+        if (slot.set != (mark != nullptr))
+          ADD_FAILURE() << "bookmark " << n << (slot.set ? " is gone" : " appeared") << "\n"
+                        << Where();
+        continue;
+      }
+      const int line = mark->Line();
+      bool fits;
+      if (slot.hidden) {
+        // Out of the list since the text was cleared: it no longer follows any line.
+        fits = line == slot.line && !editor_.Marks().Contains(mark);
+      } else {
+        fits = editor_.Marks().Contains(mark) && mark->BookmarkIndex() == n && line >= 1 &&
+               line <= std::max(count, 1) && (!exact || line == slot.line);
+      }
+      if (!fits) {
+        ADD_FAILURE() << "bookmark " << n << " is on line " << line << ", expected "
+                      << slot.line << (slot.hidden ? " (hidden)" : "") << "\n"
+                      << Where();
+      }
+      slot.line = line;
+    }
+  }
+
   void Step() {
     const TextPoint caret = editor_.CaretPos();
     const bool selected = editor_.HasSelection();
@@ -290,10 +349,14 @@ class EditingRun {
       line = Stored(trimsJoins, line.substr(0, std::size_t(first.Char - 1)), {},
                     lastLine.substr(std::size_t(last.Char - 1)), headEndedLine);
       model_.erase(model_.begin() + first.Line, model_.begin() + last.Line);
+      MarksDeleted(first.Line, last.Line - first.Line);
     };
     const bool inText = line <= int(model_.size());
+    // Steps that change no line, or whose lines the model follows below, set this.
+    marksModelled_ = false;
+    auto linesKept = [&] { marksModelled_ = true; };
 
-    switch (Pick(26)) {
+    switch (Pick(29)) {
       case 0:
       case 1:
       case 2:
@@ -313,11 +376,13 @@ class EditingRun {
           std::string middle(at - split, ' ');
           middle += ch;
           s = Stored(trims, s.substr(0, split), middle, s.substr(split), split == s.size());
+          linesKept();
         } else if (!selected && inText && c <= int(model_[std::size_t(line - 1)].size())) {
           std::string& s = model_[std::size_t(line - 1)];
           const std::size_t at = std::size_t(c - 1);
           s = Stored(trims, s.substr(0, at), std::string(1, ch), s.substr(insert ? at : at + 1),
                      false);
+          linesKept();
         } else {
           Resync();
         }
@@ -328,9 +393,12 @@ class EditingRun {
         Command(ecDeleteLastChar);
         if (plainSelection) {
           removeSelection();
+          linesKept();
         } else if (!selected && inText && c == 1 && line > 1) {
           model_[std::size_t(line - 2)] += model_[std::size_t(line - 1)];
           model_.erase(model_.begin() + (line - 1));
+          MarksDeleted(line - 1, 1);
+          linesKept();
         } else if (!selected && inText && c > 1 &&
                    c <= int(model_[std::size_t(line - 1)].size()) + 1 &&
                    !AllBlank(std::string_view(model_[std::size_t(line - 1)]).substr(
@@ -338,6 +406,7 @@ class EditingRun {
           std::string& s = model_[std::size_t(line - 1)];
           s = Stored(trims, s.substr(0, std::size_t(c - 2)), {}, s.substr(std::size_t(c - 1)),
                      false);
+          linesKept();
         } else {
           Resync();
         }
@@ -348,9 +417,16 @@ class EditingRun {
         Command(ecDeleteChar);
         if (plainSelection) {
           removeSelection();
+          linesKept();
         } else if (!selected && inText && c <= int(model_[std::size_t(line - 1)].size())) {
           std::string& s = model_[std::size_t(line - 1)];
           s = Stored(trims, s.substr(0, std::size_t(c - 1)), {}, s.substr(std::size_t(c)), false);
+          linesKept();
+        } else if (!selected && inText && c == int(model_[std::size_t(line - 1)].size()) + 1 &&
+                   line < int(model_.size())) {
+          MarksDeleted(line, 1);  // the next line joins this one
+          linesKept();
+          Resync();
         } else {
           Resync();
         }
@@ -361,7 +437,14 @@ class EditingRun {
                                                      ecDeleteEOL, ecDeleteLine};
         const TVelEditorCommand command = kDeletes[Pick(std::size(kDeletes))];
         Log("delete command " + std::to_string(command) + " at " + Describe(caret));
+        const int count = int(model_.size());
         Command(command);
+        if (command == ecDeleteLine && count > 1 && !selected) {
+          MarksDeleted(std::clamp(line, 1, count) - 1, 1);
+          linesKept();
+        } else if (command == ecDeleteEOL || command == ecDeleteBOL) {
+          linesKept();
+        }
         Resync();
         break;
       }
@@ -369,6 +452,11 @@ class EditingRun {
         const TVelEditorCommand command = Chance(80) ? ecLineBreak : ecInsertLine;
         Log("line break command " + std::to_string(command) + " at " + Describe(caret));
         Command(command, '\r');
+        if (!selected && inText) {
+          // A break at the front of a line puts the new line above it.
+          MarksInserted(c == 1 ? line : line + 1, 1);
+          linesKept();
+        }
         Resync();
         break;
       }
@@ -386,6 +474,7 @@ class EditingRun {
           Log("caret to " + Describe(p));
           editor_.SetCaretPos(p);
         }
+        linesKept();
         break;
       }
       case 10:
@@ -406,6 +495,7 @@ class EditingRun {
           Log("mode " + std::to_string(int(mode)) + ", select " + Describe(a) + ".." + Describe(b));
           editor_.PlaceCaretAndSelection(b, a, b);
         }
+        linesKept();
         break;
       }
       case 12: {
@@ -419,6 +509,7 @@ class EditingRun {
       case 13: {
         Log("toggle insert mode");
         Command(ecToggleMode);
+        linesKept();
         break;
       }
       case 14: {
@@ -427,6 +518,10 @@ class EditingRun {
         const TVelEditorCommand command = kCases[Pick(4)];
         Log("case command " + std::to_string(command) + " at " + Describe(caret));
         Command(command);
+        // A word, or a selection within one line, changes in place; a replaced run of lines
+        // takes its marks along by the replacement's rules.
+        if (command != ecToggleCase || !selected || (normal && first.Line == last.Line))
+          linesKept();
         Resync();
         break;
       }
@@ -576,9 +671,58 @@ class EditingRun {
         Resync();
         break;
       }
+      case 26:
+      case 27: {  // Tab, Shift+Tab and block indentation, under the run's tab options
+        static const TVelEditorCommand kTabs[] = {ecTab, ecTab, ecShiftTab, ecShiftTab,
+                                                  ecBlockIndent, ecBlockUnindent};
+        const TVelEditorCommand command = kTabs[Pick(std::size(kTabs))];
+        const TVelEditorOptions options = editor_.Options();
+        Log("tab command " + std::to_string(command) + " at " + Describe(caret) +
+            (selected ? " with a selection" : "") + " in mode " +
+            std::to_string(int(editor_.SelectionMode())) + ", options" +
+            (options.Contains(eoTabIndent) ? " tab-indent" : "") +
+            (options.Contains(eoSmartTabs) ? " smart" : "") +
+            (options.Contains(eoTabsToSpaces) ? " spaces" : ""));
+        const bool blockCommand = options.Contains(eoTabIndent) && editor_.SelectionSpansLines();
+        Command(command);
+        if (command != ecTab || !selected || blockCommand) linesKept();
+        Resync();
+        break;
+      }
+      case 28: {  // bookmarks: set, toggle, move or jump
+        const int n = Pick(10);
+        Slot& slot = slots_[std::size_t(n)];
+        const int count = int(fixture_.Text().size());
+        if (Chance(60)) {
+          // The key captures the caret; now and then the data names another point.
+          TextPoint at = Chance(70) ? caret : RandomPoint();
+          Log("set bookmark " + std::to_string(n) + " at " + Describe(at));
+          if (slot.set && slot.line == at.Line)
+            slot = {};
+          else if (at.Line >= 1 && at.Line <= std::max(count, 1))
+            slot = {true, false, at.Line};
+          else
+            slot = {};
+          Command(TVelEditorCommand(ecSetMarker0 + n), 0, &at);
+          linesKept();
+        } else {
+          Log("go to bookmark " + std::to_string(n));
+          Command(TVelEditorCommand(ecGotoMarker0 + n));
+          linesKept();
+          if (slot.set && slot.line <= count &&
+              (editor_.CaretPos().Line != slot.line || editor_.HasSelection())) {
+            ADD_FAILURE() << "going to bookmark " << n << " on line " << slot.line
+                          << " left the caret at " << Describe(editor_.CaretPos())
+                          << (editor_.HasSelection() ? " with a selection" : "") << "\n"
+                          << Where();
+          }
+        }
+        break;
+      }
       default: {
         if (Chance(3)) {  // rare: it forgets the history, so the run starts over from here
           Log("clear all");
+          for (Slot& slot : slots_) slot.hidden = slot.set;
           Command(ecClearAll);
           original_ = fixture_.Text();
           Resync();
@@ -591,6 +735,8 @@ class EditingRun {
   }
 
   bool Check() {
+    // Where characters take several bytes the caret's column says less about the edit.
+    FollowMarks(marksModelled_ && pools_.modelled);
     if (::testing::Test::HasFailure()) return false;
     const Lines text = fixture_.Text();
     if (text != model_) {
@@ -672,6 +818,14 @@ class EditingRun {
   std::mt19937 random_;
   Lines original_;
   Lines model_;
+  // The bookmarks as the commands set them; their lines follow the text's changes.
+  struct Slot {
+    bool set = false;
+    bool hidden = false;  // cleared away with the text, still in its slot
+    int line = 0;
+  };
+  std::array<Slot, TCustomVelEdit::kBookmarkCount> slots_{};
+  bool marksModelled_ = false;  // the step moved the model's marks itself
   int step_ = 0;
   std::deque<std::string> recent_;
   const Pools& pools_;

@@ -334,6 +334,27 @@ TEST_F(TypingRecordTest, ImeStringInsertsAndOverwrites) {
 
 // ---- Marks stay with their text ----
 
+// The case commands change the word (or the character) at the caret, never the rest of its
+// line, also while the selection mode is line or column.
+TEST_F(TypingRecordTest, CaseCommandsChangeTheWordOrCharacterInEveryMode) {
+  for (TVelSelectionMode mode : {smNormal, smLine, smColumn}) {
+    SCOPED_TRACE(int(mode));
+    Load("ab|c def\nxyz");
+    editor.SetSelectionMode(mode);
+    Run(ecUpperCase);
+    EXPECT_EQ(CaretPictureOf(editor), "AB|C def\nxyz");
+    EXPECT_EQ(editor.SelectionMode(), mode);
+    editor.ProcessCommand(ecUndo, '\0', nullptr);
+    EXPECT_EQ(CaretPictureOf(editor), "[abc]| def\nxyz");  // the word comes back selected
+
+    Load("ab|c def\nxyz");
+    editor.SetSelectionMode(mode);
+    Run(ecToggleCase);  // without a selection: the character at the caret
+    EXPECT_EQ(CaretPictureOf(editor), "abC| def\nxyz");
+    EXPECT_EQ(editor.SelectionMode(), mode);
+  }
+}
+
 class TypingMarksTest : public TypingRecordTest {
  protected:
   TVelEditMark* AddMark(int line) {
