@@ -8,6 +8,7 @@
 
 #include "EditorFixture.h"
 #include "editor/VelEditMarks.h"
+#include "platform/headless/HeadlessClipboard.h"
 
 namespace vel::test {
 namespace {
@@ -252,6 +253,33 @@ TEST_F(BookmarksTest, ReplacingLinesGathersTheirMarksAndMovesTheRest) {
   EXPECT_EQ(LineOf(4), 3);
   EXPECT_EQ(LineOf(5), 3);
   EXPECT_EQ(LineOf(6), 4);
+}
+
+// Pasted and dropped lines push the marks below them down; undo and redo move them back and
+// forth; indentation changes no line.
+TEST_F(BookmarksTest, MarksFollowPastesDropsIndentationAndHistory) {
+  THeadlessClipboard clipboard;
+  SetClipboard(&clipboard);
+  editor.SetBookmark(0, 1, 5);
+  clipboard.Put(CF_TEXT, "a\nb\n");
+  editor.SetCaretPos({1, 2});
+  editor.ProcessCommand(ecPaste, '\0', nullptr);
+  EXPECT_EQ(LineOf(0), 7);
+  editor.ProcessCommand(ecUndo, '\0', nullptr);
+  EXPECT_EQ(LineOf(0), 5);
+  editor.ProcessCommand(ecRedo, '\0', nullptr);
+  EXPECT_EQ(LineOf(0), 7);
+
+  const TPoint at = editor.TextPointToPixel({1, 1});
+  editor.DragDrop(false, "x\r\ny\r\nz\r\n", 0, at.X + 1, at.Y + 1);
+  EXPECT_EQ(editor.Lines()[0], "x");
+  EXPECT_EQ(LineOf(0), 10);
+
+  editor.PlaceCaretAndSelection({1, 12}, {1, 1}, {1, 12});
+  for (TVelEditorCommand command : {ecBlockIndent, ecBlockUnindent, ecUndo, ecUndo})
+    editor.ProcessCommand(command, '\0', nullptr);
+  EXPECT_EQ(LineOf(0), 10);
+  SetClipboard(nullptr);
 }
 
 }  // namespace
