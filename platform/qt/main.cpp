@@ -1,37 +1,70 @@
 // Program entry: answers --help and --version without a display, otherwise edits the file
-// named by the first argument until the window closes. The process never detaches, so a
+// named on the command line until the window closes. The process never detaches, so a
 // caller that waits for it (SQL*Plus) gets the saved file back when it ends.
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "platform/Application.h"
 #include "platform/Stream.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/QtPlatform.h"
 #include "text/CodePage.h"
 
-int main(int argc, char** argv) {
-  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf(
-        "Usage: velmora [FILE]\n"
-        "Edit the SQL script FILE. When the window is closed after a change, Velmora asks\n"
-        "whether to save it and writes the text back to FILE.\n"
-        "\n"
-        "  --help     show this text and exit\n"
-        "  --version  show the version and exit\n");
-    return 0;
+namespace {
+
+// Qt's messages while the application object is made wait here. When no display can be
+// opened, Qt gives up with a fatal message; the user then gets one clear line instead of
+// Qt's advice on platform plugins.
+std::vector<QByteArray> heldMessages;
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context,
+                        const QString& message) {
+  if (type == QtFatalMsg) {
+    if (message.contains(QStringLiteral("platform plugin")))
+      std::fputs("velmora: cannot open display\n", stderr);
+    else
+      std::fprintf(stderr, "velmora: %s\n",
+                   message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
+    std::_Exit(1);
   }
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("velmora %s\n", VELMORA_VERSION);
-    return 0;
+  heldMessages.push_back(qFormatLogMessage(type, context, message).toLocal8Bit());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const vel::TCommandLine command =
+      vel::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (command.Action) {
+    case vel::caHelp: std::fputs(vel::UsageText(), stdout); return 0;
+    case vel::caVersion: std::printf("velmora %s\n", VELMORA_VERSION); return 0;
+    case vel::caUsageError:
+      std::fprintf(stderr, "velmora: %s\n%s", command.Error.c_str(), vel::UsageText());
+      return 2;
+    case vel::caEdit: break;
   }
   vel::SetActiveCodePage(vel::CodePageFromLocale());
   vel::IgnoreFileSizeSignal();
-  vel::SetCommandLine(std::vector<std::string>(argv, argv + argc));
+  // The window reads the file's name as the first argument.
+  std::vector<std::string> arguments{argc > 0 ? argv[0] : "velmora"};
+  if (!command.File.empty()) arguments.push_back(command.File);
+  vel::SetCommandLine(arguments);
 
-  vel::TVelApplication app(argc, argv);
+  // Qt sees the program's name only: the file's name is never taken for one of its options.
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+  const QtMessageHandler previous = qInstallMessageHandler(HoldStartupMessage);
+  vel::TVelApplication app(qtArgc, qtArgv);
+  qInstallMessageHandler(previous);
+  for (const QByteArray& message : heldMessages) std::fprintf(stderr, "%s\n", message.constData());
+  heldMessages.clear();
+
   int result = 1;
   vel::RunShowingExceptions([&] {
     vel::TMainWindow window;

@@ -1,0 +1,25 @@
+// The command line: the file to edit, or a request for help or the version, or a mistake.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vel {
+
+enum class TCommandAction { caEdit, caHelp, caVersion, caUsageError };
+using enum TCommandAction;
+
+struct TCommandLine {
+  TCommandAction Action = caEdit;
+  std::string File;   // the file to edit; empty for none
+  std::string Error;  // what was wrong, for caUsageError
+};
+
+// Reads the arguments after the program's name. Options come first; "--" ends them, so a
+// file whose name starts with '-' can still be named.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage text, ending in a line break.
+const char* UsageText();
+
+}  // namespace vel
