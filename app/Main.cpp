@@ -27,10 +27,13 @@ void TFrmMain::FormShow() {
 void TFrmMain::txtEditorChange() { modified_ = true; }
 
 void TFrmMain::FormCloseQuery(bool& canClose) {
-  (void)canClose;  // a failed save raises, which abandons the close
+  // A failed save raises, which abandons the close.
   if (fileName_.empty() || !modified_) return;
-  if (Dialogs().MessageBox("SQL be modified,Save it?", "Information", mbYesNo) == mrYes)
-    txtEditor_->Lines().SaveToFile(fileName_);
+  switch (Dialogs().MessageBox("SQL be modified,Save it?", "Information", mbYesNo)) {
+    case mrYes: txtEditor_->Lines().SaveToFile(fileName_); break;
+    case mrNo: break;
+    default: canClose = false; break;  // the question went unanswered: nothing is thrown away
+  }
 }
 
 }  // namespace vel

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPen>
 #include <QFontMetrics>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPalette>
 #include <QTimer>
@@ -222,12 +224,49 @@ void TQtCanvas::DrawBitmap(const TBitmap& bitmap, const TRect& source, const TRe
 
 // ---- Dialogs ----
 
+namespace {
+
+// A question that only its buttons answer. Qt's box takes Esc and the window's close button
+// for No, and No to the save question throws the user's changes away.
+class TQuestionBox final : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Cancel)) {
+      event->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (!clickedButton()) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+  void reject() override {}
+};
+
+}  // namespace
+
 TModalResult TQtDialogs::MessageBox(const std::string& text, const std::string& caption,
                                     TMsgDlgButtons buttons) {
-  QMessageBox::StandardButtons qtButtons =
-      buttons == mbYesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
+  if (buttons == mbYesNo) {
+    TQuestionBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption),
+                     QString::fromLocal8Bit(text), QMessageBox::Yes | QMessageBox::No,
+                     QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+      case QMessageBox::Yes: return mrYes;
+      case QMessageBox::No: return mrNo;
+      default: return mrCancel;  // no answer was given
+    }
+  }
   QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption),
-                  QString::fromLocal8Bit(text), qtButtons, QApplication::activeWindow());
+                  QString::fromLocal8Bit(text), QMessageBox::Ok, QApplication::activeWindow());
   switch (box.exec()) {
     case QMessageBox::Yes: return mrYes;
     case QMessageBox::No: return mrNo;

@@ -165,6 +165,22 @@ TEST_F(MainFormTest, NoClosesWithoutSaving) {
   EXPECT_EQ(ReadFileBytes(path), "old\r\n");
 }
 
+// A question closed without an answer keeps the window and the file as they are.
+TEST_F(MainFormTest, UnansweredQuestionKeepsTheWindowOpen) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "old\r\n");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  UserChanges(form);
+  dialogs.Answer = mrCancel;
+  EXPECT_FALSE(Close(form));
+  EXPECT_EQ(ReadFileBytes(path), "old\r\n");
+  dialogs.Answer = mrYes;
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(dialogs.Questions.size(), 2u);
+}
+
 TEST_F(MainFormTest, ChangeChangedBackStillAsksAndRewrites) {
   const std::string path = dir.File("a.sql");
   WriteFileBytes(path, "a\rb\nc");  // mixed breaks: saved with CR LF throughout

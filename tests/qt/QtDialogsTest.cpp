@@ -1,0 +1,63 @@
+// The save question as the user meets it: only its buttons answer it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "platform/qt/QtPlatform.h"
+
+namespace vel::test {
+namespace {
+
+// Runs `act` on the question box once it is up, then answers it with `button` (none: leave
+// it to `act`).
+TModalResult AskWhile(const std::function<void(QMessageBox&)>& act,
+                      QMessageBox::StandardButton button) {
+  TQtDialogs dialogs;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      ADD_FAILURE() << "no question box is up";
+      return;
+    }
+    act(*box);
+    if (button != QMessageBox::NoButton) box->button(button)->click();
+  });
+  return dialogs.MessageBox("SQL be modified,Save it?", "Information", mbYesNo);
+}
+
+void Press(QWidget& widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &release);
+}
+
+TEST(QtQuestionBox, EscAndClosingTheBoxDoNotAnswer) {
+  bool stayed = false;
+  const TModalResult answer = AskWhile(
+      [&](QMessageBox& box) {
+        Press(box, Qt::Key_Escape);
+        box.close();
+        stayed = box.isVisible();
+      },
+      QMessageBox::No);
+  EXPECT_TRUE(stayed) << "Esc or closing the box ended the question";
+  EXPECT_EQ(answer, mrNo);  // the No button, clicked after them
+}
+
+TEST(QtQuestionBox, ButtonsAndEnterAnswer) {
+  EXPECT_EQ(AskWhile([](QMessageBox&) {}, QMessageBox::Yes), mrYes);
+  EXPECT_EQ(AskWhile([](QMessageBox&) {}, QMessageBox::No), mrNo);
+  // Enter takes the default button, Yes: it keeps the work.
+  EXPECT_EQ(AskWhile([](QMessageBox& box) { Press(box, Qt::Key_Return); },
+                     QMessageBox::NoButton),
+            mrYes);
+}
+
+}  // namespace
+}  // namespace vel::test
