@@ -57,6 +57,8 @@ class TFrmMain {
   bool resizable_ = true;
   std::string fileName_;
   bool modified_ = false;
+  // The file exists but could not be loaded: a save would destroy what nobody saw.
+  bool unreadable_ = false;
 };
 
 // The stored form description of the main window, compiled into the program.

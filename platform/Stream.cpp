@@ -24,6 +24,20 @@ void IgnoreFileSizeSignal() {
   sigaction(SIGXFSZ, &action, nullptr);
 }
 
+std::string SystemReason(int error) {
+  char buffer[256];
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string NotAFileReason(unsigned mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "It is a folder, not a file.";
+  if (S_ISFIFO(mode)) return "It is a named pipe (FIFO), not a regular file.";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "It is a device, not a regular file.";
+  if (S_ISSOCK(mode)) return "It is a socket, not a regular file.";
+  return "It is not a regular file.";
+}
+
 std::int64_t TStream::Size() {
   std::int64_t position = Seek(0, soCurrent);
   std::int64_t size = Seek(0, soEnd);
@@ -36,7 +50,11 @@ void TStream::ReadBuffer(void* buffer, std::size_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, std::size_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+  errno = 0;
+  if (count != 0 && Write(buffer, count) != count) {
+    const int error = errno;
+    throw EWriteError(error ? "Stream write error\n" + SystemReason(error) : "Stream write error");
+  }
 }
 
 // --- file descriptor helpers shared by the file streams ---
@@ -77,23 +95,36 @@ std::int64_t SeekFile(int fd, std::int64_t offset, TSeekOrigin origin) {
 // --- TFileStream ---
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName) {
-  if ((mode & fmCreate) == fmCreate) {
+  const bool create = (mode & fmCreate) == fmCreate;
+  const char* const failure = create ? "Cannot create file %s" : "Cannot open file %s";
+  auto fail = [&](const std::string& reason) -> void {
+    const std::string message = FormatMessage(failure, fileName) + "\n" + reason;
+    if (create) throw EFCreateError(message);
+    throw EFOpenError(message);
+  };
+  // Opening a pipe or a device can block or take its data: such paths are refused unopened.
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    fail(NotAFileReason(info.st_mode));
+  int flags;
+  if (create) {
     IgnoreFileSizeSignal();
-    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw EFCreateError(FormatMessage("Cannot create file %s", fileName));
+    flags = O_RDWR | O_CREAT | O_TRUNC;
   } else {
     unsigned access = mode & 3;
-    int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+    flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
     if (flags != O_RDONLY) IgnoreFileSizeSignal();
-    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
-    struct stat info {};
-    // A folder opens for reading on Linux, but it is no file to load.
-    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-    if (fd_ < 0) throw EFOpenError(FormatMessage("Cannot open file %s", fileName));
   }
+  fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd_ < 0) fail(SystemReason(errno));
+  // The path may have changed between the look and the open.
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const std::string reason = NotAFileReason(info.st_mode);
+    ::close(fd_);
+    fd_ = -1;
+    fail(reason);
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   // Advisory only: a file that cannot be locked is still read.
   if ((mode & 0xF0) == fmShareDenyWrite) ::flock(fd_, LOCK_SH | LOCK_NB);
 }
@@ -153,11 +184,15 @@ constexpr int kMaxLinkHops = 40;
 // Leaves room for the temporary name's dot and suffix within a file name's 255 bytes.
 constexpr std::size_t kMaxTempBaseLength = 200;
 
-[[noreturn]] void ThrowCreate(const std::string& fileName) {
-  throw EFCreateError(FormatMessage("Cannot create file %s", fileName));
+// The reason is errno's unless given.
+[[noreturn]] void ThrowCreate(const std::string& fileName, std::string reason = {}) {
+  if (reason.empty()) reason = SystemReason(errno);
+  throw EFCreateError(FormatMessage("Cannot create file %s", fileName) + "\n" + reason);
 }
 
-[[noreturn]] void ThrowWrite() { throw EWriteError("Stream write error"); }
+[[noreturn]] void ThrowWrite(int error = errno) {
+  throw EWriteError(error ? "Stream write error\n" + SystemReason(error) : "Stream write error");
+}
 
 std::string FolderOf(const std::string& path) {
   auto slash = path.rfind('/');
@@ -233,12 +268,12 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
       exists = true;
       break;
     }
-    if (hops == kMaxLinkHops) ThrowCreate(fileName_);
+    if (hops == kMaxLinkHops) ThrowCreate(fileName_, SystemReason(ELOOP));
     std::string content = ReadLink(targetPath_);
     if (content.empty()) ThrowCreate(fileName_);
     targetPath_ = LinkTarget(targetPath_, content);
   }
-  if (NameOf(targetPath_).empty()) ThrowCreate(fileName_);
+  if (NameOf(targetPath_).empty()) ThrowCreate(fileName_, SystemReason(EISDIR));
   folder_ = FolderOf(targetPath_);
 
   if (!exists) {
@@ -246,14 +281,10 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
     if (!OpenTemporary(0666)) ThrowCreate(fileName_);
     return;
   }
-  if (S_ISDIR(info.st_mode)) ThrowCreate(fileName_);
+  // A pipe or a device would take the text somewhere else: nothing is written to it.
+  if (!S_ISREG(info.st_mode)) ThrowCreate(fileName_, NotAFileReason(info.st_mode));
   // A file we may not write is not replaced behind its owner's back.
   if (::access(targetPath_.c_str(), W_OK) != 0) ThrowCreate(fileName_);
-  if (!S_ISREG(info.st_mode)) {
-    // A device or a pipe has no content to protect and cannot be replaced.
-    OpenInPlace();
-    return;
-  }
 
   replacesExisting_ = true;
   keepMode_ = info.st_mode & 07777;
@@ -320,12 +351,15 @@ std::int64_t TSafeFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 
 void TSafeFileStream::Commit() {
   if (committed_) return;
-  if (fd_ < 0) ThrowWrite();  // an earlier Commit failed
+  if (fd_ < 0) ThrowWrite(0);  // an earlier Commit failed
 
   if (inPlace_) {
     bool synced = SyncFile(fd_);
+    int error = errno;
     int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 || !synced) ThrowWrite();
+    if (::close(fd) != 0) error = errno;
+    else if (synced) error = 0;
+    if (error != 0) ThrowWrite(error);
     committed_ = true;
     return;
   }
@@ -343,14 +377,16 @@ void TSafeFileStream::Commit() {
   int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     bool synced = SyncFile(folder);
+    const int error = errno;
     ::close(folder);
-    if (!synced) ThrowWrite();
+    if (!synced) ThrowWrite(error);
   }
 }
 
 void TSafeFileStream::FailCommit() {
+  const int error = errno;
   Discard();
-  ThrowWrite();
+  ThrowWrite(error);
 }
 
 void TSafeFileStream::Discard() noexcept {

@@ -12,6 +12,12 @@ namespace vel {
 // process with SIGXFSZ. Safe to call any number of times.
 void IgnoreFileSizeSignal();
 
+// The system's reason for an error number, as the second line of an error message.
+std::string SystemReason(int error);
+// Why a path that exists cannot be edited as a file (a folder, a pipe, a device, a socket);
+// empty for a regular file.
+std::string NotAFileReason(unsigned mode);
+
 enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 class TStream {
@@ -40,7 +46,9 @@ constexpr unsigned fmOpenRead = 0x0000, fmOpenWrite = 0x0001, fmOpenReadWrite = 
                    fmShareDenyWrite = 0x0020, fmCreate = 0xFF00;
 
 // A file opened by name. Opening fails with "Cannot open file %s"; creating (fmCreate:
-// a new file, or an existing one truncated) fails with "Cannot create file %s".
+// a new file, or an existing one truncated) fails with "Cannot create file %s". The system's
+// reason follows on a second line. Only regular files open: a pipe, a device or a socket is
+// refused before it is opened, so nothing blocks or is consumed.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, unsigned mode);

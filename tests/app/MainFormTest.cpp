@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <ostream>
 
 #include "app/Main.h"
 #include "platform/Application.h"
@@ -220,13 +228,118 @@ TEST_F(MainFormTest, MissingFileOpensEmptyAndYesCreatesIt) {
   StartWith(path);
   TFrmMain form;
   EXPECT_FALSE(RunShowingExceptions([&] { form.FormShow(); }));
-  EXPECT_EQ(dialogs.Errors, std::vector<std::string>{"Cannot open file " + path});
+  EXPECT_EQ(dialogs.Errors,
+            std::vector<std::string>{"Cannot open file " + path + "\nNo such file or directory"});
   EXPECT_EQ(form.FileName(), path);
   EXPECT_EQ(form.txtEditor().Lines().Count(), 0);
   form.txtEditor().Lines().Add("create table t (x number);");
   UserChanges(form);
   EXPECT_TRUE(Close(form));
   EXPECT_EQ(ReadFileBytes(path), "create table t (x number);\r\n");
+}
+
+// Paths that exist but give no text to edit: each is reported with its reason when the window
+// opens, and a later Yes writes nothing to it; the window stays open until No.
+struct BadPathCase {
+  const char* Name;
+  std::function<std::string(TTempDir&)> Prepare;  // returns the path
+  const char* Reason;                             // part of the second line of the message
+};
+
+void PrintTo(const BadPathCase& c, std::ostream* os) { *os << c.Name; }
+
+class BadPathTest : public MainFormTest, public ::testing::WithParamInterface<BadPathCase> {};
+
+TEST_P(BadPathTest, IsReportedAndNeverWritten) {
+  const BadPathCase& c = GetParam();
+  const std::string path = c.Prepare(dir);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  StartWith(path);
+  TFrmMain form;
+  EXPECT_FALSE(RunShowingExceptions([&] { form.FormShow(); }));
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  EXPECT_EQ(Headline(dialogs.Errors[0]), "Cannot open file " + path);
+  EXPECT_NE(dialogs.Errors[0].find(c.Reason), std::string::npos) << dialogs.Errors[0];
+
+  form.txtEditor().Lines().Add("select 1 from dual;");
+  UserChanges(form);
+  dialogs.Answer = mrYes;
+  EXPECT_FALSE(Close(form));
+  ASSERT_EQ(dialogs.Errors.size(), 2u);
+  EXPECT_EQ(Headline(dialogs.Errors[1]), "Cannot save file " + path);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  dialogs.Answer = mrNo;
+  EXPECT_TRUE(Close(form));
+}
+
+const BadPathCase kBadPaths[] = {
+    {"NamedPipe",
+     [](TTempDir& d) {
+       const std::string path = d.File("afiedt.buf");
+       ::mkfifo(path.c_str(), 0644);  // opening it for reading would wait for a writer
+       return path;
+     },
+     "named pipe"},
+    {"Folder",
+     [](TTempDir& d) {
+       ::mkdir(d.File("scripts").c_str(), 0755);
+       return d.File("scripts");
+     },
+     "folder"},
+    {"Device", [](TTempDir&) { return std::string("/dev/null"); }, "device"},
+    {"Socket",
+     [](TTempDir& d) {
+       const std::string path = d.File("sock");
+       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+       ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+       ::close(fd);
+       return path;
+     },
+     "socket"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, BadPathTest, ::testing::ValuesIn(kBadPaths),
+                         [](const ::testing::TestParamInfo<BadPathCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+// A file the user may not read: its content is never replaced by what was typed into the
+// empty window. Run as nobody, since root reads every file.
+TEST_F(MainFormTest, UnreadableFileIsNeverOverwritten) {
+  const std::string path = dir.File("secret.sql");
+  WriteFileBytes(path, "grant dba to scott;\n");
+  ::chmod(path.c_str(), 0);
+  ::chmod(dir.Path().c_str(), 0755);
+  const std::string result = RunInChildProcess([&] {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      return std::string("<cannot become nobody>");
+    ScriptedDialogs child;
+    SetDialogs(&child);
+    StartWith(path);
+    TFrmMain form;
+    RunShowingExceptions([&] { form.FormShow(); });
+    form.txtEditor().Lines().Add("x");
+    UserChanges(form);
+    const bool closed = Close(form);
+    std::string out = closed ? "closed" : "kept open";
+    for (const std::string& error : child.Errors) out += "|" + error;
+    return out;
+  });
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ(result.substr(0, result.find('|')), "kept open");
+  EXPECT_NE(result.find("|Cannot open file " + path + "\nPermission denied"), std::string::npos)
+      << result;
+  EXPECT_NE(result.find("|Cannot save file " + path), std::string::npos) << result;
+  EXPECT_EQ(ReadFileBytes(path), "grant dba to scott;\n");
 }
 
 TEST_F(MainFormTest, FailedSaveKeepsTheWindowOpenAndAsksAgain) {
@@ -238,7 +351,8 @@ TEST_F(MainFormTest, FailedSaveKeepsTheWindowOpenAndAsksAgain) {
   form.txtEditor().Lines().Add("x");
   UserChanges(form);
   EXPECT_FALSE(Close(form));
-  EXPECT_EQ(dialogs.Errors, std::vector<std::string>{"Cannot create file " + path});
+  EXPECT_EQ(dialogs.Errors,
+            std::vector<std::string>{"Cannot create file " + path + "\nNo such file or directory"});
   EXPECT_TRUE(form.Modified());
   EXPECT_EQ(form.txtEditor().Lines()[0], "x");
   EXPECT_FALSE(Close(form));

@@ -26,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ListFolder;
+using test::Headline;
+using test::HeadlineOf;
 using test::MessageOf;
 using test::ReadFileBytes;
 using test::RunInChildProcess;
@@ -153,7 +155,8 @@ TEST_P(SafeFileFailureTest, LeavesTheFolderAsItWas) {
 
   std::string message = SaveWith(c.runner, path, NewContent());
 
-  EXPECT_EQ(message, c.cannotCreate ? "Cannot create file " + path : "Stream write error");
+  EXPECT_EQ(Headline(message), c.cannotCreate ? "Cannot create file " + path : "Stream write error");
+  EXPECT_NE(message.find('\n'), std::string::npos) << "no reason below: " << message;
   EXPECT_EQ(Snapshot(dir_.Path()), before);
 }
 
@@ -436,9 +439,9 @@ TEST_F(SafeFileStreamTest, FailedCommitRemovesTheTemporaryFile) {
     return entry.first.rfind(".a.sql.velmora-", 0) == 0;
   }));
 
-  EXPECT_EQ(MessageOf([&] { stream.Commit(); }), "Stream write error");
+  EXPECT_EQ(HeadlineOf([&] { stream.Commit(); }), "Stream write error");
   EXPECT_EQ(Snapshot(dir_.Path()), before);
-  EXPECT_EQ(MessageOf([&] { stream.Commit(); }), "Stream write error");
+  EXPECT_EQ(HeadlineOf([&] { stream.Commit(); }), "Stream write error");
 }
 
 TEST_F(SafeFileStreamTest, InPlaceWriteKeepsTheFileItself) {
@@ -477,7 +480,7 @@ TEST_F(SafeFileStreamTest, StringListSavesThroughTheSafeStream) {
                                        {"a.sql", FileEntry(0600, "select *\r\nfrom dual;\r\n")}}));
 
   std::string missing = dir_.File("missing/a.sql");
-  EXPECT_EQ(MessageOf([&] { lines.SaveToFile(missing); }), "Cannot create file " + missing);
+  EXPECT_EQ(HeadlineOf([&] { lines.SaveToFile(missing); }), "Cannot create file " + missing);
   EXPECT_THROW(lines.SaveToFile(missing), EFCreateError);
   std::string result = RunInChildProcess([&] {
     struct rlimit limit {
@@ -486,7 +489,7 @@ TEST_F(SafeFileStreamTest, StringListSavesThroughTheSafeStream) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     return MessageOf([&] { lines.SaveToFile(path); });
   });
-  EXPECT_EQ(result, "Stream write error");
+  EXPECT_EQ(result, "Stream write error\nFile too large");
   EXPECT_EQ(ListFolder(dir_.Path()), std::vector<std::string>{"a.sql"});
   EXPECT_EQ(ReadFileBytes(path), "select *\r\nfrom dual;\r\n");
 }

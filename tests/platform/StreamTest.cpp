@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 
 #include "platform/Exceptions.h"
@@ -18,6 +19,8 @@ namespace {
 
 using test::ReadFileBytes;
 using test::TTempDir;
+using test::Headline;
+using test::HeadlineOf;
 using test::MessageOf;
 using test::WriteFileBytes;
 
@@ -52,10 +55,10 @@ TEST(StreamBufferTest, ShortTransfersRaiseStreamErrors) {
   TShortStream stream(3, 3);
   char buffer[8] = {};
   EXPECT_EQ(MessageOf([&] { stream.WriteBuffer("abc", 3); }), "");
-  EXPECT_EQ(MessageOf([&] { stream.WriteBuffer("d", 1); }), "Stream write error");
+  EXPECT_EQ(HeadlineOf([&] { stream.WriteBuffer("d", 1); }), "Stream write error");
   EXPECT_THROW(stream.WriteBuffer("d", 1), EWriteError);
   EXPECT_EQ(MessageOf([&] { stream.ReadBuffer(buffer, 2); }), "");
-  EXPECT_EQ(MessageOf([&] { stream.ReadBuffer(buffer, 2); }), "Stream read error");
+  EXPECT_EQ(HeadlineOf([&] { stream.ReadBuffer(buffer, 2); }), "Stream read error");
   EXPECT_THROW(stream.ReadBuffer(buffer, 1), EReadError);
   // Nothing to move is never short.
   EXPECT_EQ(MessageOf([&] { stream.ReadBuffer(buffer, 0); }), "");
@@ -119,8 +122,27 @@ TEST_F(FileStreamTest, OpenErrorsNameThePath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(MessageOf([&] { TFileStream stream(c.path, c.mode); }), "Cannot open file " + c.path);
+    EXPECT_EQ(HeadlineOf([&] { TFileStream stream(c.path, c.mode); }), "Cannot open file " + c.path);
     EXPECT_THROW(TFileStream(c.path, c.mode), EFOpenError);
+  }
+}
+
+// A pipe, a device or a socket is refused before it is opened: nothing waits for a writer
+// and nothing is read from or written to it. The reason follows the Part's message.
+TEST_F(FileStreamTest, OnlyRegularFilesOpen) {
+  const std::string fifo = dir_.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const auto& [path, reason] : {std::pair<std::string, std::string>{fifo, "named pipe"},
+                                     {"/dev/zero", "device"},
+                                     {dir_.Path(), "folder"}}) {
+    SCOPED_TRACE(path);
+    for (unsigned mode : {fmOpenRead | fmShareDenyWrite, fmOpenReadWrite, fmCreate}) {
+      const std::string message = MessageOf([&] { TFileStream stream(path, mode); });
+      EXPECT_NE(message.find("\nIt is a " + reason), std::string::npos) << message;
+    }
+    const std::string message = MessageOf([&] { TSafeFileStream stream(path); });
+    EXPECT_EQ(Headline(message), "Cannot create file " + path);
+    EXPECT_NE(message.find("\nIt is a " + reason), std::string::npos) << message;
   }
 }
 
@@ -130,7 +152,7 @@ TEST_F(FileStreamTest, CreateErrorsNameThePath) {
   for (const std::string& path :
        {dir_.File("missing/a.sql"), dir_.File("file/a.sql"), dir_.File("folder")}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(MessageOf([&] { TFileStream stream(path, fmCreate); }), "Cannot create file " + path);
+    EXPECT_EQ(HeadlineOf([&] { TFileStream stream(path, fmCreate); }), "Cannot create file " + path);
     EXPECT_THROW(TFileStream(path, fmCreate), EFCreateError);
   }
   EXPECT_EQ(test::ListFolder(dir_.Path()), (std::vector<std::string>{"file", "folder"}));
@@ -158,10 +180,10 @@ TEST_F(FileStreamTest, CreateTruncatesAndRoundTrips) {
   EXPECT_EQ(std::string(buffer, 3), "\r\n\xff");
   EXPECT_EQ(in.Read(buffer, sizeof buffer), 0u);
   EXPECT_EQ(in.Seek(-9, soCurrent), 1);
-  EXPECT_EQ(MessageOf([&] { in.ReadBuffer(buffer, 10); }), "Stream read error");
+  EXPECT_EQ(HeadlineOf([&] { in.ReadBuffer(buffer, 10); }), "Stream read error");
   // A read-only stream does not write.
   in.SetPosition(0);
-  EXPECT_EQ(MessageOf([&] { in.WriteBuffer("x", 1); }), "Stream write error");
+  EXPECT_EQ(HeadlineOf([&] { in.WriteBuffer("x", 1); }), "Stream write error");
   EXPECT_EQ(ReadFileBytes(path), bytes);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -33,6 +34,15 @@ std::string MessageOf(Action&& action) {
   return "";
 }
 
+// The first line of the message: the error itself, without the system's reason below it.
+inline std::string Headline(const std::string& message) {
+  return message.substr(0, message.find('\n'));
+}
+
+template <typename Action>
+std::string HeadlineOf(Action&& action) {
+  return Headline(MessageOf(std::forward<Action>(action)));
+}
 
 // A folder of its own for one test, removed with everything in it afterwards.
 class TTempDir {

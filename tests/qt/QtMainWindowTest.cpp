@@ -114,12 +114,13 @@ TEST_F(QtMainWindowTest, FailedSaveKeepsTheWindowOpen) {
   TMainWindow window;
   window.show();
   dialogs.Answer = mrYes;
-  ASSERT_EQ(dialogs.Errors, std::vector<std::string>{"Cannot open file " + path});
+  ASSERT_EQ(dialogs.Errors,
+            std::vector<std::string>{"Cannot open file " + path + "\nNo such file or directory"});
   window.Form().txtEditor().Lines().Add("x");
   window.Form().txtEditor().OnChange(window.Form().txtEditor());
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(dialogs.Errors.back(), "Cannot create file " + path);
+  EXPECT_EQ(dialogs.Errors.back(), "Cannot create file " + path + "\nNo such file or directory");
   EXPECT_TRUE(window.Form().Modified());
 }
 

@@ -191,7 +191,7 @@ TEST(LoadTest, MissingFileLeavesTheLines) {
     list.LoadFromFile(name);
     FAIL() << "no exception";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file " + name);
+    EXPECT_EQ(e.Message(), "Cannot open file " + name + "\nNo such file or directory");
   }
   EXPECT_EQ(LinesOf(list), (Lines{"kept"}));
 }
@@ -310,7 +310,7 @@ TEST(SaveTest, UncreatableFileRaisesTheCreateError) {
     list.SaveToFile(name);
     FAIL() << "no exception";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file " + name);
+    EXPECT_EQ(e.Message(), "Cannot create file " + name + "\nNo such file or directory");
   }
 }
 
@@ -344,7 +344,7 @@ TEST(SaveTest, AWriteFailingPartWayLeavesTheOldFileIntact) {
     }
     return std::string("saved");
   });
-  EXPECT_EQ(result, "Stream write error");
+  EXPECT_EQ(result, "Stream write error\nFile too large");
   EXPECT_EQ(test::ReadFileBytes(path), "precious\n");
   EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"f.sql"});
 }
