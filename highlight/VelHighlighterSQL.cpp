@@ -9,7 +9,6 @@
 namespace vel {
 namespace {
 
-bool IsEndByte(unsigned char c) { return c == 0 || c == '\n' || c == '\r'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 constexpr const char* kInterbaseSample =
@@ -156,8 +155,9 @@ TSQLHighlighter::~TSQLHighlighter() { tableNames_.OnChange = nullptr; }
 void TSQLHighlighter::InitDispatchTable() {
   for (int c = 0; c < 256; ++c) {
     TScanProc proc = &TSQLHighlighter::ScanSymbol;
+    // A NUL is a byte of the line like any other; the line's end is found by its length.
     if (c == 0) {
-      proc = &TSQLHighlighter::ScanLineEnd;
+      proc = &TSQLHighlighter::ScanUnknown;
     } else if (c == '\n') {
       proc = &TSQLHighlighter::ScanLF;
     } else if (c == '\r') {
@@ -321,7 +321,10 @@ void TSQLHighlighter::NextToken() {
       ScanSingleQuoted();
       break;
     default:
-      (this->*dispatch_[ByteAt(run_)])();
+      if (run_ >= line_.size())
+        ScanLineEnd();
+      else
+        (this->*dispatch_[ByteAt(run_)])();
       break;
   }
 }
@@ -399,7 +402,7 @@ void TSQLHighlighter::ScanMinus() {
   ++run_;
   if (ByteAt(run_) == '-') {
     tokenId_ = tokComment;
-    while (!IsEndByte(ByteAt(run_))) ++run_;
+    while (!AtLineEnd(run_)) ++run_;
   } else {
     tokenId_ = tokSymbol;
   }
@@ -418,7 +421,7 @@ void TSQLHighlighter::ScanSlash() {
         range_ = rangeNormal;
         break;
       }
-      if (IsEndByte(ByteAt(run_))) break;
+      if (AtLineEnd(run_)) break;
     }
   } else {
     if (ByteAt(run_) == '=') ++run_;
@@ -427,10 +430,11 @@ void TSQLHighlighter::ScanSlash() {
 }
 
 void TSQLHighlighter::ScanCommentContinuation() {
+  if (run_ >= line_.size()) {
+    ScanLineEnd();
+    return;
+  }
   switch (ByteAt(run_)) {
-    case 0:
-      ScanLineEnd();
-      return;
     case '\n':
       ScanLF();
       return;
@@ -442,7 +446,7 @@ void TSQLHighlighter::ScanCommentContinuation() {
   }
   tokenId_ = tokComment;
   if (dialect_ == sqlMySQL && ByteAt(run_) == '#') {
-    while (!IsEndByte(ByteAt(run_))) ++run_;
+    while (!AtLineEnd(run_)) ++run_;
     range_ = rangeNormal;
     return;
   }
@@ -453,12 +457,12 @@ void TSQLHighlighter::ScanCommentContinuation() {
       return;
     }
     ++run_;
-    if (IsEndByte(ByteAt(run_))) return;
+    if (AtLineEnd(run_)) return;
   }
 }
 
 void TSQLHighlighter::ScanSingleQuoted() {
-  if (ByteAt(run_) == 0) {
+  if (run_ >= line_.size()) {
     ScanLineEnd();
     return;
   }
@@ -474,13 +478,12 @@ void TSQLHighlighter::ScanSingleQuoted() {
           break;
         }
         ++run_;
-        if (IsEndByte(ByteAt(run_))) break;
+        if (AtLineEnd(run_)) break;
       }
     } else {
       for (;;) {
         ++run_;
-        const unsigned char c = ByteAt(run_);
-        if (IsEndByte(c) || c == '\'') break;
+        if (AtLineEnd(run_) || ByteAt(run_) == '\'') break;
       }
     }
   }
@@ -494,8 +497,8 @@ void TSQLHighlighter::ScanDoubleQuoted() {
   tokenId_ = tokString;
   ++run_;
   for (;;) {
+    if (AtLineEnd(run_)) return;
     const unsigned char c = ByteAt(run_);
-    if (IsEndByte(c)) return;
     if (c == '"') {
       ++run_;
       if (ByteAt(run_) != '"') return;
@@ -528,7 +531,7 @@ void TSQLHighlighter::ScanIdentifier() {
   // Only a dispatch byte outside the current IdentTable could give an empty word; never stall.
   run_ += wordLength_ > 0 ? std::size_t(wordLength_) : 1;
   if (tokenId_ == tokComment)
-    while (!IsEndByte(ByteAt(run_))) ++run_;
+    while (!AtLineEnd(run_)) ++run_;
 }
 
 void TSQLHighlighter::ScanVariable() {
@@ -564,7 +567,7 @@ void TSQLHighlighter::ScanUnknown() {
     length = std::size_t(codePage.CharLength(line_, run_));
     // A line end never belongs to a character.
     for (std::size_t k = 1; k < length; ++k)
-      if (IsEndByte(ByteAt(run_ + k))) {
+      if (AtLineEnd(run_ + k)) {
         length = k;
         break;
       }

@@ -104,6 +104,10 @@ class TSQLHighlighter : public TVelCustomHighlighter {
   unsigned char ByteAt(std::size_t index) const {
     return index < line_.size() ? static_cast<unsigned char>(line_[index]) : 0;
   }
+  // Past the line, or on a line break of a text handed over whole; a NUL is no end.
+  bool AtLineEnd(std::size_t index) const {
+    return index >= line_.size() || line_[index] == '\n' || line_[index] == '\r';
+  }
   bool IsMSSQL() const { return dialect_ == sqlMSSQL7 || dialect_ == sqlMSSQL2K; }
 
   void ScanLineEnd();

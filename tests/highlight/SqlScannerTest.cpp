@@ -162,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"cr_lf_is_one_space", O, N, "a\r\nb", R"(IDENT "a" SPACE "\r\n" IDENT "b")", N},
         ScanCase{"lf_cr_are_two", O, N, "a\n\rb", R"(IDENT "a" SPACE "\n" SPACE "\r" IDENT "b")",
                  N},
-        ScanCase{"zero_byte_ends_the_line", O, N, std::string("a\0b", 3), R"(IDENT "a")", N}),
+        ScanCase{"zero_byte_is_a_byte_of_the_line", O, N, std::string("a\0b", 3),
+                 R"(IDENT "a" UNKNOWN "\x00" IDENT "b")", N},
+        ScanCase{"zero_byte_inside_a_string", O, N, std::string("'a\0b' x", 7),
+                 R"(STRING "'a\x00b'" SPACE " " IDENT "x")", N}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

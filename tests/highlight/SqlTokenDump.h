@@ -88,7 +88,7 @@ inline std::string ScanLine(TSQLHighlighter& hl, std::string_view text, bool esc
     }
     hl.NextToken();
   }
-  EXPECT_EQ(std::size_t(hl.TokenStart()), std::min(text.find('\0'), text.size()))
+  EXPECT_EQ(std::size_t(hl.TokenStart()), text.size())
       << "the line end is not at the end of " << Quote(text, true);
   EXPECT_TRUE(hl.TokenText().empty());
   EXPECT_EQ(hl.TokenAttribute(), nullptr);
