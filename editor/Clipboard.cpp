@@ -68,7 +68,8 @@ void TCustomVelEdit::ClipboardCut() {
 }
 
 void TCustomVelEdit::DeleteSelectionKeepingEnd(std::string_view text) {
-  undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, text, selectionMode_);
+  undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, text, selectionMode_,
+                          {0, 0}, false, SelectedBreaks());
   ReplaceSelectionPrimitive(selectionMode_, {}, false);
 }
 

@@ -106,6 +106,25 @@ std::string TCustomVelEdit::SelectedText() const {
   return out;
 }
 
+std::string TCustomVelEdit::SelectedBreaks() const {
+  if (!HasSelection() || selectionMode_ == smColumn) return {};
+  const TextPoint f = SelectionFirst();
+  const TextPoint s = SelectionLast();
+  // The lines whose breaks the selected text holds: all but the last in normal mode; in line
+  // mode every line, save the text's last, which has none in the text.
+  const int last = selectionMode_ == smNormal ? s.Line - 1 : std::min(s.Line, LineCount() - 1);
+  std::string out;
+  for (int line = f.Line; line <= last; ++line) out += BreakLetter(lines_->LineBreak(line - 1));
+  return out;
+}
+
+void TCustomVelEdit::RecordSelected(TVelEditUndoList& list, TUndoReason reason, TextPoint start,
+                                    TextPoint end, TVelSelectionMode mode,
+                                    TextPoint overwrittenEnd) {
+  list.RecordChange(reason, start, end, SelectedText(), mode, overwrittenEnd, false,
+                    SelectedBreaks());
+}
+
 void TCustomVelEdit::SetLineTrimmed(int index, std::string_view text) {
   if (options_.Contains(eoTrimTrailingSpaces))
     lines_->Put(index, StripTrailingBlanks(text));
@@ -147,6 +166,8 @@ TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
       const std::string head(BytesBetween(first, 1, bb.Char));
       const std::string tail(BytesFrom(last, ColumnOnCharacter(last, be.Char)));
       const bool headEndedLine = head.size() >= first.size();
+      // What is left of the two lines ends where the last of them did.
+      if (be.Line > bb.Line) lines_->SetLineBreak(bb.Line - 1, lines_->LineBreak(be.Line - 1));
       lines_->RemoveLines(bb.Line, be.Line - bb.Line);
       if (options_.Contains(eoScrollPastEol))
         StoreEditedLine(bb.Line - 1, head, {}, tail, headEndedLine);
@@ -206,9 +227,13 @@ void TCustomVelEdit::AddFirstLine(bool record) {
 }
 
 void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view text,
-                                       bool recordPieces) {
+                                       bool recordPieces, std::string_view breaks) {
   AddFirstLine(recordPieces);
   const std::vector<std::string_view> segments = SplitSegments(text);
+  // New lines take the break of the line they go into, unless the history gives back the
+  // breaks they had.
+  const bool exactBreaks = breaks.size() + 1 == segments.size();
+  auto breakAt = [breaks](int i) { return BreakOfLetter(breaks[std::size_t(i)]); };
   const bool trim = options_.Contains(eoTrimTrailingSpaces);
   TextPoint caret = caretPos_;
   const int startLine = caret.Line;
@@ -232,8 +257,11 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
         // caret stood at its end.
         StoreEditedLine(caret.Line - 1, head, first, {}, tail.empty());
         added = int(segments.size()) - 1;
-        // All new lines at once, then filled: no record moves once per line.
+        // All new lines at once, then filled: no record moves once per line. They take the
+        // caret line's break, which the last of them, holding its tail, keeps.
         lines_->InsertEmptyLines(caret.Line, added);
+        if (exactBreaks)
+          for (int i = 0; i < added; ++i) lines_->SetLineBreak(caret.Line - 1 + i, breakAt(i));
         for (std::size_t i = 1; i < segments.size(); ++i) {
           ++caret.Line;
           const bool last = i + 1 == segments.size();
@@ -249,7 +277,11 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
     case smLine: {
       caret.Char = 1;
       added = int(segments.size()) - 1;
+      // Whole lines go in front of the caret line and take its break.
+      const TVelLineBreakStyle lineBreak = lines_->LineBreak(std::min(caret.Line, LineCount()) - 1);
       lines_->InsertEmptyLines(caret.Line - 1, added);
+      for (int i = 0; i < added; ++i)
+        lines_->SetLineBreak(caret.Line - 1 + i, exactBreaks ? breakAt(i) : lineBreak);
       for (int i = 0; i < added; ++i) {
         StoreEditedLine(caret.Line - 1, {}, segments[std::size_t(i)], {}, false);
         ++caret.Line;
@@ -310,14 +342,14 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
 }
 
 void TCustomVelEdit::ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std::string_view text,
-                                               bool recordPieces) {
+                                               bool recordPieces, std::string_view breaks) {
   // Our own copy: the text may be a view of a line this replacement changes.
   const std::string insert(text);
-  ReplaceSelectionWith(pasteMode, insert, recordPieces);
+  ReplaceSelectionWith(pasteMode, insert, recordPieces, breaks);
 }
 
 void TCustomVelEdit::ReplaceSelectionWith(TVelSelectionMode pasteMode, std::string_view insert,
-                                          bool recordPieces) {
+                                          bool recordPieces, std::string_view breaks) {
   LockUpdates();
   try {
     lines_->BeginUpdate();
@@ -331,7 +363,7 @@ void TCustomVelEdit::ReplaceSelectionWith(TVelSelectionMode pasteMode, std::stri
           bb.Char = ColumnOnCharacter(lines_->Get(bb.Line - 1), bb.Char);
         SetCaretPos(bb);
       }
-      if (!insert.empty()) InsertTextAtCaret(pasteMode, insert, recordPieces);
+      if (!insert.empty()) InsertTextAtCaret(pasteMode, insert, recordPieces, breaks);
       if (caretPos_.Line < 1) SetCaretLine(1);
     } catch (...) {
       lines_->EndUpdate();
@@ -368,8 +400,7 @@ void TCustomVelEdit::ReplaceSelection(std::string_view text) {
   undoList_->OpenBlock();
   try {
     if (HasSelection())
-      undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
-                              selectionMode_);
+      RecordSelected(*undoList_, urDeleteKeepEnd, selectionBegin_, selectionEnd_, selectionMode_);
     // Without a selection the text goes in at the caret, which typing may have moved away
     // from the collapsed selection: the record must start where the text does.
     if (!HasSelection()) selectionBegin_ = selectionEnd_ = caretPos_;
@@ -387,7 +418,7 @@ void TCustomVelEdit::ReplaceSelection(std::string_view text) {
     // from start to the caret: recorded as whole lines, its undo would take the rest of the
     // last line with it.
     if (selectionMode_ != smColumn)
-      undoList_->RecordChange(urInsert, start, SelectionLast(), SelectedText(), smNormal);
+      RecordSelected(*undoList_, urInsert, start, SelectionLast(), smNormal);
   } catch (...) {
     undoList_->CloseBlock();
     throw;
@@ -435,9 +466,9 @@ void TCustomVelEdit::DeleteSelectionRecorded() {
   const TextPoint e = selectionEnd_;
   // The start is always the earlier point; the reason remembers the caret's side.
   if (b.Line < e.Line || (b.Line == e.Line && b.Char < e.Char))
-    undoList_->RecordChange(urDeleteKeepEnd, b, e, SelectedText(), selectionMode_);
+    RecordSelected(*undoList_, urDeleteKeepEnd, b, e, selectionMode_);
   else
-    undoList_->RecordChange(urDeleteKeepStart, e, b, SelectedText(), selectionMode_);
+    RecordSelected(*undoList_, urDeleteKeepStart, e, b, selectionMode_);
   ReplaceSelectionRaw({});
 }
 

@@ -92,8 +92,7 @@ void TCustomVelEdit::InsertTab() {
     TUndoBlock block(*undoList_);
     ClampSelectionToText();
     if (HasSelection()) {
-      undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
-                              selectionMode_);
+      RecordSelected(*undoList_, urDeleteKeepEnd, selectionBegin_, selectionEnd_, selectionMode_);
       ReplaceSelectionRaw({});
     }
     // An empty column block may still have ends on two lines; in normal mode they would
@@ -158,7 +157,7 @@ void TCustomVelEdit::RemoveTab() {
     TSelectionModeScope normal(selectionMode_);
     SetSelectionBegin(from);
     SetSelectionEnd(to);
-    undoList_->RecordChange(urDeleteKeepStart, from, to, SelectedText(), smNormal);
+    RecordSelected(*undoList_, urDeleteKeepStart, from, to, smNormal);
     ReplaceSelectionRaw({});
   }
   PlaceCaretAndSelection(from, from, from);

@@ -126,8 +126,7 @@ void TCustomVelEdit::ScrollRightAfterTyping() {
 // Typed text over a selection: the deletion and the insertion are one step.
 void TCustomVelEdit::ReplaceSelectionTyped(std::string_view text) {
   TUndoBlock block(*undoList_);
-  undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
-                          selectionMode_);
+  RecordSelected(*undoList_, urDeleteKeepEnd, selectionBegin_, selectionEnd_, selectionMode_);
   TextPoint start = SelectionFirst();
   // Whole lines are replaced from their first column, and that is where the text goes.
   if (selectionMode_ == smLine) start.Char = 1;
@@ -264,6 +263,7 @@ void TCustomVelEdit::DeleteLastCharacter() {
       std::string s = CaretLineText();
       const int n = int(s.size());
       std::string removed;
+      std::string removedBreak;  // the break a join took, for the history
       // The nearest earlier line indented less than `limit`; its indentation, or 0.
       auto shallowerIndent = [&](int limit) {
         for (int l = line - 1; l >= 1; --l) {
@@ -286,12 +286,15 @@ void TCustomVelEdit::DeleteLastCharacter() {
         if (line > 1) {
           const std::string previous(lines_->Get(line - 2));
           const int column = int(previous.size()) + 1;
+          removed = kLineBreak;
+          removedBreak = BreakLetterOf(line - 1);
+          // The joined line ends with this line's break; the one between them goes.
+          lines_->SetLineBreak(line - 2, lines_->LineBreak(line - 1));
           lines_->Delete(line - 1);
           NotifyLinesDeleted(line - 1, 1);
           // Both lines keep their bytes, as the deletion of the line break keeps them.
           StoreEditedLine(line - 2, previous, {}, s, true);
           SetCaretPos({column, line - 1});
-          removed = kLineBreak;
         }
       } else {
         const int b = LeadingBlankCount(s, false);
@@ -332,7 +335,8 @@ void TCustomVelEdit::DeleteLastCharacter() {
         }
       }
       if (!(caretPos_ == before))
-        undoList_->RecordChange(urDeleteBeforeCaret, caretPos_, before, removed, smNormal);
+        undoList_->RecordChange(urDeleteBeforeCaret, caretPos_, before, removed, smNormal, {0, 0},
+                                false, removedBreak);
     }
     EnsureCaretVisible();
   } catch (...) {
@@ -364,18 +368,21 @@ void TCustomVelEdit::DeleteCharacter() {
         // The next line joins at the caret: spaces bridge the gap, and go again when
         // nothing follows them.
         const std::string next(lines_->Get(line));
+        const std::string removedBreak(1, BreakLetterOf(line));
+        // The joined line ends with the next line's break; the one between them goes.
+        lines_->SetLineBreak(line - 1, lines_->LineBreak(line));
         StoreEditedLine(line - 1, s, std::string(std::size_t(fill), ' '), next, true);
         lines_->Delete(line);
         NotifyLinesDeleted(line, 1);
         if (fill == 0) {
           undoList_->RecordChange(urDeleteAfterCaret, caretPos_, {1, line + 1}, kLineBreak,
-                                  smNormal);
+                                  smNormal, {0, 0}, false, removedBreak);
         } else {
           // Recorded as the join at the line's end and then the spaces up to the caret, so
           // that undo and redo replay exactly the bytes that changed.
           TUndoBlock block(*undoList_);
           undoList_->RecordChange(urDeleteAfterCaret, {n + 1, line}, {1, line + 1}, kLineBreak,
-                                  smNormal);
+                                  smNormal, {0, 0}, false, removedBreak);
           undoList_->RecordChange(urPadding, caretPos_, {n + 1, line}, {}, smNormal);
         }
       }
@@ -405,7 +412,7 @@ void TCustomVelEdit::DeleteForward(TVelEditorCommand command) {
     TSelectionModeScope normal(selectionMode_);
     SetSelectionBegin(caret);
     SetSelectionEnd(end);
-    undoList_->RecordChange(urDeleteAfterCaret, caret, end, SelectedText(), smNormal);
+    RecordSelected(*undoList_, urDeleteAfterCaret, caret, end, smNormal);
     ReplaceSelectionRaw({});
   }
   SetCaretPos(caretPos_);
@@ -422,7 +429,7 @@ void TCustomVelEdit::DeleteBackward(TVelEditorCommand command) {
         TSelectionModeScope normal(selectionMode_);
         SetSelectionBegin(caret);
         SetSelectionEnd(start);
-        undoList_->RecordChange(urDeleteBeforeCaret, start, caret, SelectedText(), smNormal);
+        RecordSelected(*undoList_, urDeleteBeforeCaret, start, caret, smNormal);
         ReplaceSelectionRaw({});
       }
       SetCaretPos(start);
@@ -448,14 +455,17 @@ void TCustomVelEdit::DeleteCaretLine() {
     undoList_->RecordChange(urDeleteKeepStart, {1, line}, lineEnd, text, smNormal);
     lines_->Put(0, {});
   } else if (line < count) {
-    undoList_->RecordChange(urDeleteKeepStart, {1, line}, {1, line + 1}, text + std::string(kLineBreak),
-                            smNormal);
+    undoList_->RecordChange(urDeleteKeepStart, {1, line}, {1, line + 1},
+                            text + std::string(kLineBreak), smNormal, {0, 0}, false,
+                            std::string(1, BreakLetterOf(line)));
     lines_->Delete(line - 1);
   } else {
-    // The last line goes with the line break before it.
+    // The last line goes with the line break before it; the line before ends as it did.
     const TextPoint previousEnd{int(lines_->Get(line - 2).size()) + 1, line - 1};
-    undoList_->RecordChange(urDeleteKeepStart, previousEnd, lineEnd, std::string(kLineBreak) + text,
-                            smNormal);
+    undoList_->RecordChange(urDeleteKeepStart, previousEnd, lineEnd,
+                            std::string(kLineBreak) + text, smNormal, {0, 0}, false,
+                            std::string(1, BreakLetterOf(line - 1)));
+    lines_->SetLineBreak(line - 2, lines_->LineBreak(line - 1));
     lines_->Delete(line - 1);
   }
   NotifyLinesDeleted(line - 1, 1);
@@ -475,8 +485,7 @@ void TCustomVelEdit::ClearAllText() {
 void TCustomVelEdit::BreakLine(bool moveCaret) {
   ClampSelectionToText();
   if (HasSelection()) {
-    undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, SelectedText(),
-                            selectionMode_);
+    RecordSelected(*undoList_, urDeleteKeepEnd, selectionBegin_, selectionEnd_, selectionMode_);
     ReplaceSelectionRaw({});
   }
   AddFirstLine(true);
@@ -498,6 +507,7 @@ void TCustomVelEdit::BreakLine(bool moveCaret) {
     undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, {}, smNormal, {0, 0}, !moveCaret);
     if (moveCaret) SetCaretColumn(indent + 1);
     lines_->Insert(line - 1, {});
+    lines_->SetLineBreak(line - 1, lines_->LineBreak(line));  // the new line is like its own
     if (moveCaret) SetCaretLine(line + 1);
   } else if (c > n) {
     undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, {}, smNormal, {0, 0}, !moveCaret);
@@ -509,6 +519,7 @@ void TCustomVelEdit::BreakLine(bool moveCaret) {
     }
   } else if (atColumnOne) {
     lines_->Insert(line - 1, {});
+    lines_->SetLineBreak(line - 1, lines_->LineBreak(line));  // the new line is like its own
     undoList_->RecordChange(urLineBreak, caretPos_, caretPos_, s, smNormal, {0, 0}, !moveCaret);
     if (moveCaret) SetCaretLine(line + 1);
   } else {

@@ -173,8 +173,8 @@ void TCustomVelEdit::UndoOneRecord() {
           IsInsertion(reason) && m == smNormal && !rec->Text.empty()
               ? EndOfInsertion(s, rec->Text)
               : TextPoint{0, 0};
-      redoList_->RecordChange(reason, s, e, SelectedText(), m, overwrittenEnd);
-      ReplaceSelectionPrimitive(m, rec->Text, false);
+      RecordSelected(*redoList_, reason, s, e, m, overwrittenEnd);
+      ReplaceSelectionPrimitive(m, rec->Text, false, rec->Breaks);
       SetCaretPos(s);
     } else if (IsDeletion(reason)) {
       const TextPoint p = m == smColumn ? TextPoint{std::min(s.Char, e.Char),
@@ -187,7 +187,7 @@ void TCustomVelEdit::UndoOneRecord() {
         lines_->Add({});
       }
       PlaceCaretAndSelection(p, p, p);
-      ReplaceSelectionPrimitive(m, rec->Text, false);
+      ReplaceSelectionPrimitive(m, rec->Text, false, rec->Breaks);
       const TextPoint q = caretAtStart ? s : e;
       if (reason == urDeleteBeforeCaret || reason == urDeleteAfterCaret)
         SetCaretPos(q);
@@ -266,15 +266,15 @@ void TCustomVelEdit::RedoOneRecord() {
                         view.substr(std::size_t(s.Char - 1) + (to - from)), false);
       } else {
         PlaceCaretAndSelection(s, s, s);
-        ReplaceSelectionPrimitive(m, rec->Text, false);
+        ReplaceSelectionPrimitive(m, rec->Text, false, rec->Breaks);
       }
       SetCaretPos(e);
       undoList_->RecordChange(reason, s, e, overwritten, m);
       if (reason == urDragInsert) PlaceCaretAndSelection(s, s, e);
     } else if (IsDeletion(reason)) {
       PlaceCaretAndSelection(s, s, e);
-      undoList_->RecordChange(reason, s, e, SelectedText(), m);
-      ReplaceSelectionPrimitive(m, rec->Text, false);
+      RecordSelected(*undoList_, reason, s, e, m);
+      ReplaceSelectionPrimitive(m, rec->Text, false, rec->Breaks);
       SetCaretPos(s);
     } else if (reason == urLineBreak) {
       PlaceCaretAndSelection(s, s, s);

@@ -42,9 +42,9 @@ void TVelEditFileWriter::FlushBuffer() {
   bufferPos_ = 0;
 }
 
-void TVelEditFileWriter::PutLine(std::string_view text) {
+void TVelEditFileWriter::PutLine(std::string_view text, TVelLineBreakStyle lineBreak) {
   const std::size_t length = text.size();
-  const std::size_t breakLength = style_ == lbsCrLf ? 2 : 1;
+  const std::size_t breakLength = lineBreak == lbsCrLf ? 2 : 1;
   if (length + breakLength > std::size_t(INT_MAX)) throw EWriteError("Stream write error");
   while (bufferCapacity_ < std::size_t(bufferPos_) + length + breakLength) {
     FlushBuffer();
@@ -55,8 +55,8 @@ void TVelEditFileWriter::PutLine(std::string_view text) {
   char* out = buffer_.get() + bufferPos_;
   if (length > 0) std::memcpy(out, text.data(), length);
   out += length;
-  if (style_ != lbsLf) *out++ = '\r';
-  if (style_ != lbsCr) *out++ = '\n';
+  if (lineBreak != lbsLf) *out++ = '\r';
+  if (lineBreak != lbsCr) *out++ = '\n';
   bufferPos_ += int(length + breakLength);
 }
 

@@ -54,7 +54,9 @@ class TVelEditFileWriter : public TVelEditFiler {
 
   // Writes the bytes in use; a short write raises "Stream write error".
   void FlushBuffer() override;
-  void PutLine(std::string_view text);
+  void PutLine(std::string_view text) { PutLine(text, style_); }
+  // The line and the given break after it.
+  void PutLine(std::string_view text, TVelLineBreakStyle lineBreak);
   // Flushes, and for a file replaces the old content with the new.
   void Finish();
 

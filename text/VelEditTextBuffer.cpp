@@ -21,7 +21,8 @@ namespace {
 // The Capacity rule of the string-list interface: by 16 while small, then by a quarter.
 int GrownCapacity(int capacity) { return capacity <= 64 ? capacity + 16 : capacity + capacity / 4; }
 
-constexpr std::uint32_t kStaleNew = (TVelEditStringRec::kUnknownLength << 3) | sfLengthStale;
+constexpr std::uint32_t kStaleNew =
+    (TVelEditStringRec::kUnknownLength << TVelEditStringRec::kLengthShift) | sfLengthStale;
 
 // Offsets into the load block must leave the tag bit free; lines further out are copied.
 constexpr std::size_t kMaxBlockOffset = TVelEditStringRec::kOwnedTag;
@@ -166,7 +167,25 @@ void TVelEditStringList::ReleaseAll() noexcept {
   std::vector<std::uint32_t>().swap(freeTexts_);
 }
 
+TVelLineBreakStyle TVelEditStringList::NeighbourBreak(int index) const {
+  if (index > 0 && index <= count_) return Rec(index - 1).Break();
+  if (count_ > 0) return Rec(0).Break();
+  return lineBreakStyle_;
+}
+
+void TVelEditStringList::SetLineBreak(int index, TVelLineBreakStyle style) {
+  CheckIndex(index, count_);
+  Rec(index).SetBreak(style);
+  if (index == 0) lineBreakStyle_ = style;
+}
+
+void TVelEditStringList::SetLineBreakStyle(TVelLineBreakStyle style) {
+  lineBreakStyle_ = style;
+  for (int i = 0; i < count_; ++i) Rec(i).SetBreak(style);
+}
+
 void TVelEditStringList::InsertRecord(int index, std::string_view text) {
+  const TVelLineBreakStyle lineBreak = NeighbourBreak(index);
   // Allocate first, so that running out of memory leaves the store as it was.
   int capacity = count_ == capacity_ ? GrownCapacity(capacity_) : capacity_;
   if (count_ == INT_MAX) throw std::bad_alloc();
@@ -178,6 +197,7 @@ void TVelEditStringList::InsertRecord(int index, std::string_view text) {
   rec.length = std::uint32_t(text.size());
   rec.rangeState = -1;
   rec.lengthAndFlags = kStaleNew;
+  rec.SetBreak(lineBreak);
   if (objects_) objects_.get()[index] = nullptr;
   ++gapStart_;
   ++count_;
@@ -298,9 +318,11 @@ void TVelEditStringList::InsertEmptyLines(int index, int numLines) {
   CheckIndex(index, count_ + 1);
   if (numLines > INT_MAX - count_) throw std::bad_alloc();
   TUpdateGuard guard(*this);
+  const TVelLineBreakStyle lineBreak = NeighbourBreak(index);
   Reserve(count_ + numLines);
   MoveGap(index);
   std::memset(recs_.get() + index, 0, std::size_t(numLines) * sizeof(TVelEditStringRec));
+  for (int i = 0; i < numLines; ++i) recs_.get()[index + i].SetBreak(lineBreak);
   if (objects_) std::memset(objects_.get() + index, 0, std::size_t(numLines) * sizeof(void*));
   gapStart_ += numLines;
   count_ += numLines;
@@ -392,7 +414,8 @@ void TVelEditStringList::LoadFromFile(const std::string& fileName) {
 }
 
 // Appends a line that refers into the load block; the store is inside the load's update.
-inline void TVelEditStringList::AppendLoaded(std::size_t offset, std::size_t length) {
+inline void TVelEditStringList::AppendLoaded(std::size_t offset, std::size_t length,
+                                             TVelLineBreakStyle lineBreak) {
   if (count_ == physCapacity_) {
     if (count_ == INT_MAX) throw std::bad_alloc();
     // Doubling: realloc of a large block remaps pages instead of copying them.
@@ -406,6 +429,7 @@ inline void TVelEditStringList::AppendLoaded(std::size_t offset, std::size_t len
   rec.length = std::uint32_t(length);
   rec.rangeState = -1;
   rec.lengthAndFlags = kStaleNew;
+  rec.SetBreak(lineBreak);
   if (objects_) objects_.get()[count_] = nullptr;
   if (count_ == capacity_) capacity_ = GrownCapacity(capacity_);
   ++count_;
@@ -413,7 +437,6 @@ inline void TVelEditStringList::AppendLoaded(std::size_t offset, std::size_t len
 }
 
 void TVelEditStringList::LoadFromStream(TStream& stream) {
-  bool sawCr = false, sawLf = false;
   {
     TUpdateGuard guard(*this);
     std::int64_t size64 = stream.Size();
@@ -430,9 +453,11 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
     ReleaseAll();  // also when the store had no lines: the old block goes
     block_ = std::move(block);
     longestLineIndex_ = -1;
+    lineBreakStyle_ = lbsLf;  // a text without a break takes Linux's
 
-    // A line ends at the first NUL, LF or CR. The next position of each is found with memchr
-    // and kept until passed, so every byte is searched about once per kind.
+    // A line ends at LF, CR LF or a lone CR; every other byte, NUL included, is text. The
+    // next position of each break byte is found with memchr and kept until passed, so every
+    // byte is searched about once per kind.
     const char* b = block_.get();
     auto find = [b, size](char c, std::size_t from) {
       const void* hit = std::memchr(b + from, c, size - from);
@@ -441,46 +466,55 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
     std::size_t p = 0;
     std::size_t nextLf = size > 0 ? find('\n', 0) : 0;
     std::size_t nextCr = size > 0 ? find('\r', 0) : 0;
-    std::size_t nextNul = size > 0 ? find('\0', 0) : 0;
+    bool sawBreak = false;
     // Each line arrives as an Add would bring it: inside an update of its own within the load's.
     TUpdateGuard perLine(*this);
     while (p < size) {
       if (nextLf < p) nextLf = find('\n', p);
       if (nextCr < p) nextCr = find('\r', p);
-      if (nextNul < p) nextNul = find('\0', p);
-      std::size_t end = std::min(nextLf, std::min(nextCr, nextNul));
-      int index = count_;
-      AppendLoaded(p, end - p);
+      const std::size_t end = std::min(nextLf, nextCr);
+      TVelLineBreakStyle lineBreak;
+      std::size_t next;
+      if (end == size) {
+        // The last line ends without a break: it takes the one before it.
+        lineBreak = count_ > 0 ? recs_.get()[count_ - 1].Break() : lbsLf;
+        next = size;
+      } else if (b[end] == '\n') {
+        lineBreak = lbsLf;
+        next = end + 1;
+      } else if (end + 1 < size && b[end + 1] == '\n') {
+        lineBreak = lbsCrLf;
+        next = end + 2;
+      } else {
+        lineBreak = lbsCr;
+        next = end + 1;
+      }
+      if (end < size && !sawBreak) {
+        lineBreakStyle_ = lineBreak;
+        sawBreak = true;
+      }
+      const int index = count_;
+      AppendLoaded(p, end - p, lineBreak);
       if (OnLineAdded) OnLineAdded(index, TextOf(recs_.get()[index]));
-      p = end;
-      if (p < size && b[p] == '\r') {
-        ++p;
-        sawCr = true;
-      }
-      if (p < size && b[p] == '\n') {
-        ++p;
-        sawLf = true;
-      }
-      if (p >= size) break;  // the end of the block counts as a NUL
-      if (b[p] == '\0') ++p;
+      p = next;
     }
     // Give back what the doubling left over.
     if (physCapacity_ > count_) Reallocate(count_);
   }
-  lineBreakStyle_ = sawCr && !sawLf ? lbsCr : sawLf && !sawCr ? lbsLf : lbsCrLf;
 }
 
 void TVelEditStringList::SaveToFile(const std::string& fileName) {
   TVelEditFileWriter writer(fileName);
-  writer.SetStyle(lineBreakStyle_);
-  for (int i = 0; i < count_; ++i) writer.PutLine(Get(i));
+  for (int i = 0; i < count_; ++i) writer.PutLine(Get(i), Rec(i).Break());
   writer.Finish();
 }
 
 void TVelEditStringList::SaveToStream(TStream& stream) {
-  const std::size_t breakLength = lineBreakStyle_ == lbsCrLf ? 2 : 1;
   std::size_t total = 0;
-  for (int i = 0; i < count_; ++i) total += Rec(i).length + breakLength;
+  for (int i = 0; i < count_; ++i) {
+    const TVelEditStringRec& rec = Rec(i);
+    total += rec.length + (rec.Break() == lbsCrLf ? 2 : 1);
+  }
   if (total == 0) return;
   auto text = std::make_unique_for_overwrite<char[]>(total);
   char* out = text.get();
@@ -488,8 +522,9 @@ void TVelEditStringList::SaveToStream(TStream& stream) {
     std::string_view line = Get(i);
     if (!line.empty()) std::memcpy(out, line.data(), line.size());
     out += line.size();
-    if (lineBreakStyle_ != lbsLf) *out++ = '\r';
-    if (lineBreakStyle_ != lbsCr) *out++ = '\n';
+    const TVelLineBreakStyle lineBreak = Rec(i).Break();
+    if (lineBreak != lbsLf) *out++ = '\r';
+    if (lineBreak != lbsCr) *out++ = '\n';
   }
   stream.WriteBuffer(text.get(), total);
 }

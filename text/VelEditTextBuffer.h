@@ -22,6 +22,14 @@ class EVelEditStringList : public Exception {
 enum class TVelLineBreakStyle : std::uint8_t { lbsCrLf = 0, lbsLf = 1, lbsCr = 2 };
 using enum TVelLineBreakStyle;
 
+// A break as one letter, for the history: n for LF, c for CR LF, r for CR.
+constexpr char BreakLetter(TVelLineBreakStyle style) {
+  return style == lbsLf ? 'n' : style == lbsCr ? 'r' : 'c';
+}
+constexpr TVelLineBreakStyle BreakOfLetter(char letter) {
+  return letter == 'n' ? lbsLf : letter == 'r' ? lbsCr : lbsCrLf;
+}
+
 // Per-line flags.
 enum TVelStringFlag : std::uint8_t { sfTabsFound = 1, sfNoTabs = 2, sfLengthStale = 4 };
 
@@ -36,19 +44,23 @@ struct TVelEditStringRec {
   // that owns its bytes has kOwnedTag set and indexes the table of owned texts. An empty line
   // refers to nothing.
   static constexpr std::uint32_t kOwnedTag = 0x80000000u;
-  // DisplayLength is kept in the high 29 bits of `lengthAndFlags`; this value means -1, and
+  // DisplayLength is kept in the high 27 bits of `lengthAndFlags`; this value means -1, and
   // longer lines saturate just below it.
-  static constexpr std::uint32_t kUnknownLength = 0x1FFFFFFFu;
+  static constexpr std::uint32_t kUnknownLength = 0x7FFFFFFu;
   static constexpr std::uint32_t kMaxLength = kUnknownLength - 1;
+  static constexpr unsigned kBreakShift = 3;
+  static constexpr unsigned kLengthShift = 5;
+  static constexpr std::uint32_t kBreakMask = 3u << kBreakShift;
 
   std::uint32_t ref;
   std::uint32_t length;
   std::int32_t rangeState;
-  std::uint32_t lengthAndFlags;  // DisplayLength << 3 | TVelStringFlag bits
+  // DisplayLength << 5 | the line's break (TVelLineBreakStyle) << 3 | TVelStringFlag bits
+  std::uint32_t lengthAndFlags;
 
   std::uint8_t Flags() const { return std::uint8_t(lengthAndFlags & 7u); }
   int DisplayLength() const {
-    std::uint32_t stored = lengthAndFlags >> 3;
+    std::uint32_t stored = lengthAndFlags >> kLengthShift;
     return stored == kUnknownLength ? -1 : int(stored);
   }
   void Set(int displayLength, std::uint8_t flags) {
@@ -56,7 +68,13 @@ struct TVelEditStringRec {
                            : std::uint32_t(displayLength) > kMaxLength
                                ? kMaxLength
                                : std::uint32_t(displayLength);
-    lengthAndFlags = stored << 3 | flags;
+    lengthAndFlags = stored << kLengthShift | (lengthAndFlags & kBreakMask) | flags;
+  }
+  TVelLineBreakStyle Break() const {
+    return TVelLineBreakStyle((lengthAndFlags & kBreakMask) >> kBreakShift);
+  }
+  void SetBreak(TVelLineBreakStyle style) {
+    lengthAndFlags = (lengthAndFlags & ~kBreakMask) | std::uint32_t(style) << kBreakShift;
   }
 };
 static_assert(sizeof(TVelEditStringRec) == 16);
@@ -107,8 +125,17 @@ class TVelEditStringList : public TStrings {
   int StoreTabWidth() const { return storeTabWidth_; }
   void SetStoreTabWidth(int width);
 
+  // Each line keeps the break that ended it in the file (a last line without one takes the
+  // break of the line before it, and a text without any break LF), and is saved with it.
+  // A new line takes the break of the line before it, or of the line after it at the top.
+  TVelLineBreakStyle LineBreak(int index) const {
+    return index < 0 || index >= count_ ? lineBreakStyle_ : Rec(index).Break();
+  }
+  void SetLineBreak(int index, TVelLineBreakStyle style);
+  // The break of a text's first line, which a text of no lines gives its first.
   TVelLineBreakStyle LineBreakStyle() const { return lineBreakStyle_; }
-  void SetLineBreakStyle(TVelLineBreakStyle style) { lineBreakStyle_ = style; }
+  // Gives every line, and a first line to come, this break.
+  void SetLineBreakStyle(TVelLineBreakStyle style);
 
   // Introspection of the cached per-line state (tests and the longest-line walk).
   int LongestLineIndex() const { return longestLineIndex_; }
@@ -154,7 +181,9 @@ class TVelEditStringList : public TStrings {
   std::uint32_t OwnText(std::string_view text);
   void ReleaseText(const TVelEditStringRec& rec) noexcept;
   void ReleaseAll() noexcept;
-  void AppendLoaded(std::size_t offset, std::size_t length);
+  void AppendLoaded(std::size_t offset, std::size_t length, TVelLineBreakStyle lineBreak);
+  // The break a line inserted at `index` takes.
+  TVelLineBreakStyle NeighbourBreak(int index) const;
   void RefreshLength(TVelEditStringRec& rec, std::string_view text, std::string* expanded);
 
   std::unique_ptr<TVelEditStringRec, FreeDeleter> recs_;
@@ -171,7 +200,7 @@ class TVelEditStringList : public TStrings {
   int storeTabWidth_ = 8;
   TExpander tabExpander_;
   int longestLineIndex_ = -1;
-  TVelLineBreakStyle lineBreakStyle_ = lbsCrLf;
+  TVelLineBreakStyle lineBreakStyle_ = lbsLf;
 };
 
 }  // namespace vel

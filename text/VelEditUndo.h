@@ -46,6 +46,10 @@ struct TVelEditUndoItem {
   TextPoint OverwrittenEnd{0, 0};
   // A line break that left the caret where it was (an inserted line): redone the same way.
   bool CaretStays = false;
+  // The breaks that end the lines of Text (which joins them with CR LF), one letter each:
+  // n for LF, c for CR LF, r for CR. Text put back by an undo or redo ends its lines with
+  // them; without them its lines take the break of the line they go into.
+  std::string Breaks = {};
 
   void Assign(const TVelEditUndoItem& source) { *this = source; }
 
@@ -71,7 +75,7 @@ class TVelEditUndoList {
   // Appends a record unless suspended; drops the oldest records beyond MaxRecords.
   void RecordChange(TUndoReason reason, TextPoint start, TextPoint end, std::string_view text,
                     TVelSelectionMode mode, TextPoint overwrittenEnd = {0, 0},
-                    bool caretStays = false);
+                    bool caretStays = false, std::string_view breaks = {});
 
   void OpenBlock();
   void CloseBlock();

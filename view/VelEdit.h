@@ -382,6 +382,8 @@ class TCustomVelEdit {
   // -- replace: public members of selection replacement --
   // The bytes the selection covers; lines and column rows are joined by CR LF.
   std::string SelectedText() const;
+  // The breaks of the lines the selected text joins (BreakLetter each); none in column mode.
+  std::string SelectedBreaks() const;
   // Stores line `index` (0-based), without trailing spaces under eoTrimTrailingSpaces.
   void SetLineTrimmed(int index, std::string_view text);
   // Stores head + middle + tail as line `index` after an edit: middle is what the edit put
@@ -390,12 +392,14 @@ class TCustomVelEdit {
   void StoreEditedLine(int index, std::string_view head, std::string_view middle,
                        std::string_view tail, bool headEndedLine);
   // Deletes the selection as SelectionMode says, then inserts `text` (every byte of it) as
-  // pasteMode says. Only column rows are recorded, and only when recordPieces.
+  // pasteMode says. Only column rows are recorded, and only when recordPieces. The text's
+  // new lines end with `breaks` (BreakLetter each) when it names one for each; otherwise
+  // they take the break of the line they go into.
   void ReplaceSelectionPrimitive(TVelSelectionMode pasteMode, std::string_view text,
-                                 bool recordPieces);
+                                 bool recordPieces, std::string_view breaks = {});
   // The same for a text that is no view of this editor's lines, which saves copying it.
   void ReplaceSelectionWith(TVelSelectionMode pasteMode, std::string_view insert,
-                            bool recordPieces);
+                            bool recordPieces, std::string_view breaks = {});
   // The primitive in SelectionMode, recording column rows; nothing while read-only.
   void ReplaceSelectionRaw(std::string_view text);
   // The replacement as one undo block: the deleted selection and the inserted text.
@@ -569,6 +573,11 @@ class TCustomVelEdit {
   TextPoint DeleteSelectedText(TextPoint first, TextPoint last);
   // Inserts text at the caret as `mode` says and places the caret after it.
   void AddLineRecorded(const std::string& text, bool record);
+  // Records a change whose text is the selection, with its lines' breaks.
+  void RecordSelected(TVelEditUndoList& list, TUndoReason reason, TextPoint start, TextPoint end,
+                      TVelSelectionMode mode, TextPoint overwrittenEnd = {0, 0});
+  // The letter of the break that ends `line` (1-based).
+  char BreakLetterOf(int line) const { return BreakLetter(lines_->LineBreak(line - 1)); }
   // Gives a text of no lines its first, empty line; recorded, an undo takes it away again.
   void AddFirstLine(bool record);
   void RecordPaddingBefore(TextPoint start, TVelSelectionMode insertMode);
@@ -590,7 +599,8 @@ class TCustomVelEdit {
   void OfferPrimarySelection();
   bool primarySelectionStale_ = false;
   void ClampSelectionToText();
-  void InsertTextAtCaret(TVelSelectionMode mode, std::string_view text, bool recordPieces);
+  void InsertTextAtCaret(TVelSelectionMode mode, std::string_view text, bool recordPieces,
+                         std::string_view breaks = {});
   void FontChanged();
   void GutterChanged();
   void HistoryRecordAdded(TVelEditUndoList& sender);

@@ -143,8 +143,14 @@ void TQtCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, co
   std::size_t i = 0;
   while (i < bytes.size()) {
     const int n = std::max(1, cp.CharLength(bytes, i));
-    const char32_t ch = cp.Decode(bytes, i);
-    if (ch > 32 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0)) {
+    char32_t ch = cp.Decode(bytes, i);
+    // Control bytes (a NUL among them) are shown as their control pictures, so that no
+    // byte of the file is invisible.
+    if (ch < 32 && ch != '\t')
+      ch = 0x2400 + ch;
+    else if (ch == 0x7F)
+      ch = 0x2421;
+    if (ch > 32 && !(ch >= 0x80 && ch < 0xA0)) {
       quint32 glyph = 0;
       if (ch <= 0xFFFF && raw.isValid()) {
         const QChar qc{char16_t(ch)};

@@ -191,7 +191,7 @@ TEST_F(MainFormTest, UnansweredQuestionKeepsTheWindowOpen) {
 
 TEST_F(MainFormTest, ChangeChangedBackStillAsksAndRewrites) {
   const std::string path = dir.File("a.sql");
-  WriteFileBytes(path, "a\rb\nc");  // mixed breaks: saved with CR LF throughout
+  WriteFileBytes(path, "a\rb\nc");  // mixed breaks: each line keeps its own
   StartWith(path);
   TFrmMain form;
   form.FormShow();
@@ -204,7 +204,7 @@ TEST_F(MainFormTest, ChangeChangedBackStillAsksAndRewrites) {
   EXPECT_TRUE(form.Modified());
   EXPECT_TRUE(Close(form));
   EXPECT_EQ(dialogs.Questions.size(), 1u);
-  EXPECT_EQ(ReadFileBytes(path), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "a\rb\nc\n");
 }
 
 TEST_F(MainFormTest, WithoutAnArgumentClosingNeverAsks) {
@@ -235,8 +235,56 @@ TEST_F(MainFormTest, MissingFileOpensEmptyAndYesCreatesIt) {
   form.txtEditor().Lines().Add("create table t (x number);");
   UserChanges(form);
   EXPECT_TRUE(Close(form));
-  EXPECT_EQ(ReadFileBytes(path), "create table t (x number);\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "create table t (x number);\n");
 }
+
+// Files as they come: one line is changed, and the saved file differs from the old one only
+// in that line. NUL bytes, bytes that are no text, lines that end in different ways and very
+// long lines all come back as they were.
+struct EditOneLineCase {
+  const char* Name;
+  std::string Before;
+  int Line;  // 0-based
+  std::string NewText;
+  std::string After;
+};
+
+void PrintTo(const EditOneLineCase& c, std::ostream* os) { *os << c.Name; }
+
+class EditOneLineTest : public MainFormTest,
+                        public ::testing::WithParamInterface<EditOneLineCase> {};
+
+TEST_P(EditOneLineTest, SavesOnlyTheChange) {
+  const EditOneLineCase& c = GetParam();
+  const std::string path = dir.File("afiedt.buf");
+  WriteFileBytes(path, c.Before);
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  form.txtEditor().Lines().Put(c.Line, c.NewText);
+  UserChanges(form);
+  EXPECT_TRUE(Close(form));
+  EXPECT_TRUE(dialogs.Errors.empty());
+  EXPECT_EQ(ReadFileBytes(path), c.After);
+}
+
+const std::string kTenMegabytes(10 << 20, 'x');
+
+const EditOneLineCase kEditOneLineCases[] = {
+    {"MixedBreaks", "a\r\nb\nc\rd\r\n", 1, "B", "a\r\nB\nc\rd\r\n"},
+    {"NoFinalBreak", "a\r\nb", 0, "A", "A\r\nb\r\n"},
+    {"NoBreakAtAll", "select 1", 0, "select 2", "select 2\n"},
+    {"NulBytes", std::string("a\0b\nc\0\0d\n", 9), 1, "e",
+     std::string("a\0b\ne\n", 6)},
+    {"Binary", std::string("\x7f""ELF\x02\x01\0\0\n\xff\xfe\x00\r\n\x01\x02\n", 17), 2,
+     "\x03", std::string("\x7f""ELF\x02\x01\0\0\n\xff\xfe\x00\r\n\x03\n", 16)},
+    {"TenMegabyteLine", "a\n" + kTenMegabytes + "\nb\n", 0, "A", "A\n" + kTenMegabytes + "\nb\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, EditOneLineTest, ::testing::ValuesIn(kEditOneLineCases),
+                         [](const ::testing::TestParamInfo<EditOneLineCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 // Paths that exist but give no text to edit: each is reported with its reason when the window
 // opens, and a later Yes writes nothing to it; the window stays open until No.

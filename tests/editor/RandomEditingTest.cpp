@@ -157,6 +157,15 @@ class RandomEditor : public EditorFixture {
     for (int i = 0; i < editor.Lines().Count(); ++i) out.emplace_back(editor.Lines().Get(i));
     return out;
   }
+  // Each line's break, as a letter: n for LF, r for CR, c for CR LF.
+  std::string Breaks() const {
+    std::string out;
+    for (int i = 0; i < editor.Lines().Count(); ++i) {
+      const TVelLineBreakStyle b = editor.Lines().LineBreak(i);
+      out += b == lbsLf ? 'n' : b == lbsCr ? 'r' : 'c';
+    }
+    return out;
+  }
 
   // The state a scan from the first line has at each line's start.
   std::vector<std::int32_t> FreshStates() {
@@ -198,6 +207,12 @@ class EditingRun {
     editor_.Lines().Clear();
     for (const std::string& line : start) editor_.Lines().Add(line);
     editor_.Lines().EndUpdate();
+    // Half the runs start from a file whose lines end in different ways.
+    const bool mixed = Chance(50);
+    for (int i = 0; i < count; ++i) {
+      static const TVelLineBreakStyle kBreaks[] = {lbsLf, lbsCrLf, lbsCr};
+      editor_.Lines().SetLineBreak(i, mixed ? kBreaks[Pick(3)] : lbsLf);
+    }
     editor_.SetCaretPos({1, 1});
     editor_.SetInsertMode(true);
     editor_.SetSelectionMode(smNormal);
@@ -211,6 +226,7 @@ class EditingRun {
     editor_.SetOptions(options);
     for (int n = 0; n < TCustomVelEdit::kBookmarkCount; ++n) editor_.ClearBookmark(n);
     original_ = fixture_.Text();
+    originalBreaks_ = fixture_.Breaks();
     model_ = original_;
 
     for (step_ = 0; step_ < steps; ++step_) {
@@ -725,6 +741,7 @@ class EditingRun {
           for (Slot& slot : slots_) slot.hidden = slot.set;
           Command(ecClearAll);
           original_ = fixture_.Text();
+          originalBreaks_ = fixture_.Breaks();
           Resync();
         } else {
           Log("nothing");
@@ -789,9 +806,16 @@ class EditingRun {
       if (trace_) Log("redone (finishing the run)");
     }
     const Lines final = fixture_.Text();
+    const std::string finalBreaks = fixture_.Breaks();
     for (int guard = 0; editor_.UndoAvailable() && guard < 1000000; ++guard) {
       editor_.PerformUndo();
       if (trace_) Log("undone (undoing everything)");
+    }
+    if (fixture_.Text() == original_ && fixture_.Breaks() != originalBreaks_) {
+      ADD_FAILURE() << "undoing everything did not restore the line breaks\n"
+                    << Where() << "original: " << originalBreaks_
+                    << "\nafter undo: " << fixture_.Breaks();
+      return false;
     }
     if (fixture_.Text() != original_) {
       ADD_FAILURE() << "undoing everything did not restore the original\n"
@@ -802,6 +826,11 @@ class EditingRun {
     for (int guard = 0; editor_.RedoAvailable() && guard < 1000000; ++guard) {
       editor_.PerformRedo();
       if (trace_) Log("redone (redoing everything)");
+    }
+    if (fixture_.Text() == final && fixture_.Breaks() != finalBreaks) {
+      ADD_FAILURE() << "redoing everything did not restore the line breaks\n"
+                    << Where() << "final: " << finalBreaks << "\nafter redo: " << fixture_.Breaks();
+      return false;
     }
     if (fixture_.Text() != final) {
       ADD_FAILURE() << "redoing everything did not restore the final text\n"
@@ -817,6 +846,7 @@ class EditingRun {
   std::uint32_t seed_;
   std::mt19937 random_;
   Lines original_;
+  std::string originalBreaks_;
   Lines model_;
   // The bookmarks as the commands set them; their lines follow the text's changes.
   struct Slot {

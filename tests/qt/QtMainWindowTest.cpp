@@ -94,6 +94,29 @@ TEST_F(QtMainWindowTest, ShowLoadsAndPaintsTheFile) {
   (void)y;
 }
 
+// A NUL or another control byte is drawn as a sign in its cell, never left blank.
+TEST_F(QtMainWindowTest, ControlBytesAreVisible) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, std::string("a \0 \x01 \x7f b\n", 10));
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  TVelEdit& editor = window.Form().txtEditor();
+  ASSERT_EQ(editor.Lines().Count(), 1);
+  ASSERT_EQ(editor.Lines()[0].size(), 9u);
+  const QImage image = window.EditorWidget().viewport()->grab().toImage();
+  auto inkInColumn = [&](int column) {
+    int ink = 0;
+    const int x0 = editor.TextOffset() + (column - 1) * editor.CharWidth();
+    for (int x = x0; x < x0 + editor.CharWidth(); ++x)
+      for (int y = 0; y < editor.LineHeight(); ++y)
+        if (qGray(image.pixel(x, y)) < 160) ++ink;
+    return ink;
+  };
+  for (int column : {3, 5, 7}) EXPECT_GT(inkInColumn(column), 2) << "column " << column;
+  EXPECT_EQ(inkInColumn(4), 0);  // a space stays blank
+}
+
 TEST_F(QtMainWindowTest, ClosingAfterAChangeAsksAndSaves) {
   const std::string path = dir.File("a.sql");
   WriteFileBytes(path, "old\n");

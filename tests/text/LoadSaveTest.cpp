@@ -51,23 +51,42 @@ struct LoadCase {
 
 const std::string kLong(20000, 'q');
 
+// Every byte a file ends with a break keeps comes back; each line keeps its own break, and
+// a last line without one takes the break of the line before it (LF when there is none).
+std::string AllBytes() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += char(b);
+  return bytes + "\n";
+}
+
 const LoadCase kLoadCases[] = {
     {"CrLf", "A\r\nB", {"A", "B"}, lbsCrLf, "A\r\nB\r\n"},
     {"Lf", "A\nB\n", {"A", "B"}, lbsLf, "A\nB\n"},
     {"Cr", "A\rB", {"A", "B"}, lbsCr, "A\rB\r"},
-    {"MixedCrLfAndLf", "A\r\nB\n", {"A", "B"}, lbsCrLf, "A\r\nB\r\n"},
+    {"MixedCrLfAndLf", "A\r\nB\n", {"A", "B"}, lbsCrLf, "A\r\nB\n"},
+    {"MixedEachLineKeepsItsBreak", "A\nB\r\nC\rD\n", {"A", "B", "C", "D"}, lbsLf,
+     "A\nB\r\nC\rD\n"},
+    {"MixedLastLineTakesTheBreakBefore", "A\nB\r\nC", {"A", "B", "C"}, lbsLf,
+     "A\nB\r\nC\r\n"},
     {"EmptyLineBetweenLfs", "A\n\nB", {"A", "", "B"}, lbsLf, "A\n\nB\n"},
-    {"NulEndsALine", std::string("A\0B", 3), {"A", "B"}, lbsCrLf, "A\r\nB\r\n"},
-    {"Empty", "", {}, lbsCrLf, ""},
+    {"NulIsText", std::string("A\0B", 3), {std::string("A\0B", 3)}, lbsLf,
+     std::string("A\0B\n", 4)},
+    {"Empty", "", {}, lbsLf, ""},
     {"OnlyCrLf", "\r\n", {""}, lbsCrLf, "\r\n"},
-    {"LfCrIsTwoBreaks", "A\n\rB", {"A", "", "B"}, lbsCrLf, "A\r\n\r\nB\r\n"},
-    {"NulAfterABreakGoesWithIt", std::string("A\r\n\0B", 5), {"A", "B"}, lbsCrLf, "A\r\nB\r\n"},
-    {"TwoNuls", std::string("A\0\0B", 4), {"A", "", "B"}, lbsCrLf, "A\r\n\r\nB\r\n"},
-    {"LeadingNul", std::string("\0A", 2), {"", "A"}, lbsCrLf, "\r\nA\r\n"},
-    {"CrCrLf", "A\r\r\nB", {"A", "", "B"}, lbsCrLf, "A\r\n\r\nB\r\n"},
-    {"NoBreakAtAll", "abc", {"abc"}, lbsCrLf, "abc\r\n"},
+    {"LfCrIsTwoBreaks", "A\n\rB", {"A", "", "B"}, lbsLf, "A\n\rB\r"},
+    {"NulAfterABreak", std::string("A\r\n\0B", 5), {"A", std::string("\0B", 2)}, lbsCrLf,
+     std::string("A\r\n\0B\r\n", 7)},
+    {"LeadingNul", std::string("\0A\n", 3), {std::string("\0A", 2)}, lbsLf,
+     std::string("\0A\n", 3)},
+    {"CrCrLf", "A\r\r\nB", {"A", "", "B"}, lbsCr, "A\r\r\nB\r\n"},
+    {"NoBreakAtAll", "abc", {"abc"}, lbsLf, "abc\n"},
     {"OnlyLfs", "\n\n", {"", ""}, lbsLf, "\n\n"},
-    {"TrailingNul", std::string("A\n\0", 3), {"A"}, lbsLf, "A\n"},
+    {"TrailingNul", std::string("A\n\0", 3), {"A", std::string(1, '\0')}, lbsLf,
+     std::string("A\n\0\n", 4)},
+    {"AllBytes", AllBytes(),
+     {std::string(AllBytes().substr(0, 10)), std::string(AllBytes().substr(11, 2)),
+      std::string(AllBytes().substr(14, 256 - 14))},
+     lbsLf, AllBytes()},
     {"LongLine", kLong + "\n" + kLong, {kLong, kLong}, lbsLf, kLong + "\n" + kLong + "\n"},
 };
 
