@@ -444,7 +444,15 @@ void SetActiveCodePage(const TCodePage& codePage) {
 }
 
 TCodePage CodePageFromLocale() {
-  std::setlocale(LC_CTYPE, "");
+  const char* name = std::setlocale(LC_CTYPE, "");
+  const std::string locale = name != nullptr ? name : "C";
+  // Without a locale (C or POSIX, common under ssh, cron and containers, or one the system
+  // does not have) scripts are read as UTF-8, as Qt reads file names and text. Bytes that are
+  // no UTF-8 still show as their single-byte glyphs.
+  if (locale == "C" || locale == "POSIX") {
+    std::setlocale(LC_CTYPE, "C.UTF-8");  // case mapping beyond ASCII, where it exists
+    return TCodePage::Utf8();
+  }
   const char* codeset = nl_langinfo(CODESET);
   return TCodePage::ForCharset(codeset != nullptr ? codeset : "");
 }

@@ -36,7 +36,7 @@ class GutterFontScope {
 }  // namespace
 
 void TCustomVelEdit::GutterChanged() {
-  if (gutter_->ShowLineNumbers() && gutter_->AutoSize()) gutter_->AutoSizeDigitCount(LineCount());
+  if (gutter_->ShowLineNumbers()) gutter_->AutoSizeDigitCount(LineCount());
   // Number cells are as wide as the text's cells, whatever font the numbers use.
   int width = gutter_->RealGutterWidth(charWidth_);
   if (width == gutterWidth_)

@@ -569,8 +569,7 @@ void TCustomVelEdit::ListUpdateEnd() {
     host_->InvalidateRect(pendingInvalidRect_);
     pendingInvalidRect_ = {};
   }
-  if (gutter_->ShowLineNumbers() && gutter_->AutoSize())
-    gutter_->AutoSizeDigitCount(LineCount());
+  if (gutter_->ShowLineNumbers()) gutter_->AutoSizeDigitCount(LineCount());
   if (!options_.Contains(eoScrollPastEof)) SetTopLine(topLine_);
 }
 

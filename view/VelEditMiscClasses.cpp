@@ -67,10 +67,11 @@ void TVelGutter::Assign(const TVelGutter& source) {
 }
 
 void TVelGutter::AutoSizeDigitCount(int lineCount) {
-  if (visible_ && autoSize_ && showLineNumbers_) {
+  if (visible_ && showLineNumbers_) {
     int value = zeroStart_ ? lineCount - 1 : lineCount;
     int digits = 1;
     for (int v = value; v >= 10; v /= 10) ++digits;
+    // DigitCount is the least; a number never loses digits to it, with or without AutoSize.
     int count = std::max(digits, digitCount_);
     if (count != currentDigitCount_) {
       currentDigitCount_ = count;

@@ -324,7 +324,7 @@ QLabel& TVelApplication::ScrollHint() {
     scrollHint_ = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     scrollHint_->setMargin(2);
     scrollHint_->setFrameShape(QFrame::Box);
-    scrollHint_->setWordWrap(true);
+    scrollHint_->setWordWrap(false);  // "Top Line: N" stays on one line, however long N
   }
   return *scrollHint_;
 }

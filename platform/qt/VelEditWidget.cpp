@@ -95,8 +95,9 @@ int TVelEditWidget::ScrollArrowHeight() const {
 TRect TVelEditWidget::ScrollHintRect(const std::string& text, int maxWidth) {
   QLabel& hint = App().ScrollHint();
   hint.setText(QString::fromStdString(text));
-  hint.setMaximumWidth(maxWidth);
-  QSize size = hint.sizeHint().boundedTo(QSize(maxWidth, 1000));
+  // One line, as wide as it needs: a hint broken over two lines hides its number.
+  const QSize size = hint.sizeHint();
+  hint.setMaximumWidth(std::max(maxWidth, size.width()));
   return {0, 0, size.width(), size.height()};
 }
 

@@ -192,8 +192,14 @@ TEST_F(QtMainWindowTest, DraggingTheThumbShowsTheScrollHint) {
   QLabel& hint = App().ScrollHint();
   EXPECT_TRUE(hint.isVisible());
   EXPECT_EQ(hint.text(), "Top Line: 12");
+  const int oneLine = hint.height();
   bar->setSliderDown(false);  // releasing ends the drag
   EXPECT_FALSE(hint.isVisible());
+
+  // A long number stays on the hint's one line.
+  const TRect wide = window.EditorWidget().ScrollHintRect("Top Line: 1234567890", 60);
+  EXPECT_EQ(wide.Height(), oneLine);
+  EXPECT_GT(wide.Width(), 60);
 }
 
 TEST_F(QtMainWindowTest, ShortTextLeavesTheBarDisabled) {

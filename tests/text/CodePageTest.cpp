@@ -384,9 +384,20 @@ class LocaleEnvironment {
 };
 
 TEST(CodePageFromLocale, FollowsTheCharacterSetOfTheLocale) {
+  // No locale at all reads UTF-8, with other bytes shown as single-byte glyphs.
+  for (const char* none : {"C", "POSIX", "xx_NOWHERE.nothing"}) {
+    SCOPED_TRACE(none);
+    LocaleEnvironment env(none);
+    const TCodePage cp = CodePageFromLocale();
+    EXPECT_EQ(cp.GetKind(), TCodePage::Kind::Utf8);
+    EXPECT_EQ(cp.Decode("\xC3\xA9", 0), U'\u00E9');
+    EXPECT_EQ(cp.Decode("\xE9t\xE9", 0), U'\u00E9');  // Latin-1 looks as before
+  }
   {
-    LocaleEnvironment env("C");
-    EXPECT_EQ(CodePageFromLocale().GetKind(), TCodePage::Kind::SingleByte);
+    LocaleEnvironment env("en_US.ISO-8859-1");
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      EXPECT_EQ(CodePageFromLocale().GetKind(), TCodePage::Kind::SingleByte);
+    }
   }
   {
     LocaleEnvironment env("C.UTF-8");

@@ -153,14 +153,18 @@ TEST(GutterSettings, AutoSizeDigitCount) {
   EXPECT_EQ(gutter.CurrentDigitCount(), 4);
   EXPECT_EQ(changes, 2);
 
-  // Without AutoSize the count falls back to DigitCount silently.
+  // Without AutoSize the count is DigitCount, widened so that no number loses a digit.
   gutter.OnChange = nullptr;
   gutter.SetAutoSize(false);
+  gutter.SetZeroStart(false);
   changes = 0;
   gutter.OnChange = [&] { ++changes; };
-  gutter.AutoSizeDigitCount(100000);
+  gutter.AutoSizeDigitCount(123456);
+  EXPECT_EQ(gutter.CurrentDigitCount(), 6);
+  EXPECT_EQ(gutter.FormatLineNumber(123456), "123456");
+  EXPECT_EQ(changes, 1);
+  gutter.AutoSizeDigitCount(5);
   EXPECT_EQ(gutter.CurrentDigitCount(), 2);
-  EXPECT_EQ(changes, 0);
 }
 
 TEST(GutterSettings, AssignCopiesEverythingButTheCursor) {
@@ -341,6 +345,20 @@ TEST_F(GutterTest, AutoSizeFollowsTheLineCount) {
   SetLineCount(99);
   EXPECT_EQ(g.CurrentDigitCount(), 2);
   EXPECT_EQ(editor.GutterWidth(), 16 + 2 + 2 * 8 + 2);
+}
+
+// Without AutoSize (the main window's setting) a long text still gets all its digits.
+TEST_F(GutterTest, NumbersAreNeverCut) {
+  TVelGutter& g = editor.Gutter();
+  g.SetShowLineNumbers(true);
+  g.SetDigitCount(3);
+  g.SetAutoSize(false);
+  SetLineCount(123456);
+  EXPECT_EQ(g.CurrentDigitCount(), 6);
+  EXPECT_EQ(g.FormatLineNumber(123456), "123456");
+  EXPECT_EQ(editor.GutterWidth(), 16 + 2 + 6 * 8 + 2);
+  SetLineCount(10);
+  EXPECT_EQ(editor.GutterWidth(), 16 + 2 + 3 * 8 + 2);
 }
 
 TEST_F(GutterTest, WidthFollowsTheEditorsCellWidth) {
