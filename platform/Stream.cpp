@@ -1,7 +1,9 @@
 // The stream base, files opened by name, memory streams, and the safe file writer.
 #include "platform/Stream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "platform/Exceptions.h"
@@ -239,6 +243,60 @@ bool SyncFile(int fd) {
   }
 }
 
+std::size_t ReadAt(int fd, char* buffer, std::size_t count, off_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, buffer + done, count - done, offset + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  return done;
+}
+
+// Makes the file's content `bytes` where it is, on disk when this returns true.
+bool RewriteAt(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return ::ftruncate(fd, off_t(bytes.size())) == 0 && SyncFile(fd);
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  SyncFile(fd);
+  ::close(fd);
+}
+
+// Makes a folder and the folders above it as needed; true when it can be written.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t slash = 1; slash != std::string::npos; slash = folder.find('/', slash + 1))
+    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+  ::mkdir(folder.c_str(), 0700);
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
+// Where backups go when the file's own folder cannot take them: Velmora's state folder, or a
+// private folder in the temporary folder for a user without a writable home.
+std::string StateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state && *state == '/' && MakeFolders(std::string(state) + "/velmora"))
+    return std::string(state) + "/velmora";
+  if (home && *home == '/' && MakeFolders(std::string(home) + "/.local/state/velmora"))
+    return std::string(home) + "/.local/state/velmora";
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/velmora-" +
+                             std::to_string(::geteuid());
+  MakeFolders(folder);
+  return folder;
+}
+
 std::string RandomSuffix() {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937_64 generator{static_cast<std::uint64_t>(std::random_device{}()) ^
@@ -275,8 +333,11 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
   }
   if (NameOf(targetPath_).empty()) ThrowCreate(fileName_, SystemReason(EISDIR));
   folder_ = FolderOf(targetPath_);
+  tempPrefix_ = (folder_ == "/" ? "" : folder_) + "/." +
+                NameOf(targetPath_).substr(0, kMaxTempBaseLength) + ".velmora-";
 
   if (!exists) {
+    RemoveStaleTemporaries();
     // The kernel applies the umask (or the folder's default ACL) to the new file's mode.
     if (!OpenTemporary(0666)) ThrowCreate(fileName_);
     return;
@@ -293,19 +354,15 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
   bool inPlace = info.st_nlink > 1 || ::access(folder_.c_str(), W_OK) != 0 ||
                  (::geteuid() != 0 && info.st_uid != ::geteuid());
   if (!inPlace) {
-    // Private while it is written; Commit gives it the original's permission bits.
+    RemoveStaleTemporaries();
     if (!OpenTemporary(0600)) {
       if (errno != EACCES && errno != EPERM && errno != EROFS) ThrowCreate(fileName_);
       inPlace = true;
-    } else {
-      struct stat temp {};
-      bool ownerKept =
-          ::fstat(fd_, &temp) == 0 && ((temp.st_uid == info.st_uid && temp.st_gid == info.st_gid) ||
-                                       ::fchown(fd_, info.st_uid, info.st_gid) == 0);
-      if (!ownerKept) {
-        Discard();
-        inPlace = true;
-      }
+    } else if (!KeepAttributes(info)) {
+      // What made it this file (owner, access list, security label) cannot be given to a
+      // new one: it is rewritten where it is.
+      Discard();
+      inPlace = true;
     }
   }
   if (inPlace) OpenInPlace();
@@ -316,12 +373,22 @@ TSafeFileStream::~TSafeFileStream() {
 }
 
 bool TSafeFileStream::OpenTemporary(unsigned mode) {
-  std::string base = NameOf(targetPath_).substr(0, kMaxTempBaseLength);
-  std::string prefix = (folder_ == "/" ? "" : folder_) + "/." + base + ".velmora-";
+  // Without a name until it is complete: a crash leaves nothing behind.
+  int fd = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    fd_ = fd;
+    anonymous_ = true;
+    return true;
+  }
+  // Kernels and file systems without unnamed files get a named one, which a later save
+  // removes if this one is killed before it ends.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = prefix + RandomSuffix();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    std::string path = tempPrefix_ + RandomSuffix();
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
+      // Held while it lives, so that another save never takes it for a stale one.
+      ::flock(fd, LOCK_EX | LOCK_NB);
       fd_ = fd;
       tempPath_ = std::move(path);
       return true;
@@ -331,9 +398,70 @@ bool TSafeFileStream::OpenTemporary(unsigned mode) {
   return false;
 }
 
+void TSafeFileStream::RemoveStaleTemporaries() noexcept {
+  DIR* dir = ::opendir(folder_.c_str());
+  if (!dir) return;
+  const std::string prefix = NameOf(tempPrefix_);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    // Only a regular file nobody is writing: a live save holds its lock.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+bool TSafeFileStream::KeepAttributes(const struct stat& info) {
+  struct stat temp {};
+  if (::fstat(fd_, &temp) != 0) return false;
+  if ((temp.st_uid != info.st_uid || temp.st_gid != info.st_gid) &&
+      ::fchown(fd_, info.st_uid, info.st_gid) != 0)
+    return false;
+  // The mode first: an access list set after it would be cut back by it.
+  if (::fchmod(fd_, keepMode_) != 0) return false;
+  std::string names(256, '\0');
+  ssize_t size;
+  for (;;) {
+    size = ::listxattr(targetPath_.c_str(), names.data(), names.size());
+    if (size >= 0) break;
+    if (errno == ENOTSUP || errno == ENOSYS) return true;  // nothing of the kind to keep
+    if (errno != ERANGE) return false;
+    const ssize_t needed = ::listxattr(targetPath_.c_str(), nullptr, 0);
+    if (needed < 0) return false;
+    names.resize(std::size_t(needed) + 1);
+  }
+  names.resize(std::size_t(size));
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name = names.c_str() + at;
+    at += name.size() + 1;
+    std::string value;
+    const ssize_t length = ::getxattr(targetPath_.c_str(), name.c_str(), nullptr, 0);
+    if (length < 0) {
+      if (errno == ENODATA) continue;  // gone since the list was made
+      return false;
+    }
+    value.resize(std::size_t(length));
+    if (length > 0 && ::getxattr(targetPath_.c_str(), name.c_str(), value.data(), value.size()) != length)
+      return false;
+    // A value the new file already has (a security label its folder gives) needs no rights.
+    std::string current(value.size(), '\0');
+    if (::fgetxattr(fd_, name.c_str(), current.data(), current.size()) == length &&
+        current == value)
+      continue;
+    if (::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+
 void TSafeFileStream::OpenInPlace() {
   inPlace_ = true;
-  fd_ = ::open(targetPath_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  // Read as well: the old bytes are copied aside before any is overwritten.
+  fd_ = ::open(targetPath_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) ThrowCreate(fileName_);
 }
 
@@ -341,35 +469,51 @@ std::size_t TSafeFileStream::Read(void*, std::size_t) { return 0; }
 
 std::size_t TSafeFileStream::Write(const void* buffer, std::size_t count) {
   if (fd_ < 0) return 0;
-  return WriteFully(fd_, buffer, count);
+  if (!inPlace_) return WriteFully(fd_, buffer, count);
+  // In place, the new bytes wait until Commit, so that the file is touched only once they
+  // are all there and the old ones are safe.
+  const std::size_t at = std::size_t(position_);
+  if (pending_.size() < at + count) pending_.resize(at + count, '\0');
+  std::memcpy(pending_.data() + at, buffer, count);
+  position_ += std::int64_t(count);
+  return count;
 }
 
 std::int64_t TSafeFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   if (fd_ < 0) return -1;
-  return SeekFile(fd_, offset, origin);
+  if (!inPlace_) return SeekFile(fd_, offset, origin);
+  const std::int64_t base = origin == soBeginning ? 0
+                            : origin == soCurrent ? position_
+                                                  : std::int64_t(pending_.size());
+  if (base + offset < 0) return -1;
+  position_ = base + offset;
+  return position_;
 }
 
 void TSafeFileStream::Commit() {
   if (committed_) return;
   if (fd_ < 0) ThrowWrite(0);  // an earlier Commit failed
-
   if (inPlace_) {
-    bool synced = SyncFile(fd_);
-    int error = errno;
-    int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) error = errno;
-    else if (synced) error = 0;
-    if (error != 0) ThrowWrite(error);
-    committed_ = true;
+    CommitInPlace();
     return;
   }
 
-  if (replacesExisting_ && ::fchmod(fd_, keepMode_) != 0) FailCommit();
   if (!SyncFile(fd_)) FailCommit();
-  // NFS reports a failed write back only here.
-  if (::close(std::exchange(fd_, -1)) != 0) FailCommit();
+  if (anonymous_) {
+    // The bytes are complete and on disk: now the file gets a name, for the rename.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; tempPath_.empty(); ++attempt) {
+      std::string path = tempPrefix_ + RandomSuffix();
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        tempPath_ = std::move(path);
+      else if (errno != EEXIST || attempt == 100)
+        FailCommit();
+    }
+  }
   if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) FailCommit();
   tempPath_.clear();
+  // NFS reports a failed write back only here.
+  if (::close(std::exchange(fd_, -1)) != 0) FailCommit();
   committed_ = true;
 
   // Without this the rename may not survive a crash. The new content is in place by now, but
@@ -381,6 +525,67 @@ void TSafeFileStream::Commit() {
     ::close(folder);
     if (!synced) ThrowWrite(error);
   }
+}
+
+void TSafeFileStream::CommitInPlace() {
+  // 1. The old bytes, read whole and written to a backup beside the file (or, when its folder
+  //    cannot be written, in Velmora's state folder), on disk before the file is touched.
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) FailCommit();
+  std::string old(std::size_t(info.st_size), '\0');
+  if (ReadAt(fd_, old.data(), old.size(), 0) != old.size()) FailCommit();
+  const std::string backup = WriteBackup(old);
+  // 2. Room for the new bytes, so that a full disk fails here, before anything changes.
+  if (pending_.size() > old.size() &&
+      ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(pending_.size())) != 0 &&
+      errno != EOPNOTSUPP) {
+    const int error = errno;
+    ::unlink(backup.c_str());
+    Discard();
+    ThrowWrite(error);
+  }
+  // 3. The new bytes; a failure puts the old ones back.
+  if (!RewriteAt(fd_, pending_)) {
+    const int error = errno;
+    if (RewriteAt(fd_, old)) {
+      ::unlink(backup.c_str());
+      Discard();
+      ThrowWrite(error);
+    }
+    Discard();
+    throw EWriteError("Stream write error\n" + SystemReason(error) + "\nThe old text is kept in " +
+                      backup);
+  }
+  ::unlink(backup.c_str());
+  SyncFolder(FolderOf(backup));
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) ThrowWrite();
+  committed_ = true;
+}
+
+std::string TSafeFileStream::WriteBackup(const std::string& bytes) {
+  std::string folder = folder_;
+  if (::access(folder.c_str(), W_OK) != 0) folder = StateFolder();
+  const std::string prefix = (folder == "/" ? "" : folder) + "/." +
+                             NameOf(targetPath_).substr(0, kMaxTempBaseLength) + ".velmora-backup-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = prefix + RandomSuffix();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      FailCommit();
+    }
+    const bool written = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() && SyncFile(fd);
+    const int error = errno;
+    if (::close(fd) != 0 || !written) {
+      ::unlink(path.c_str());
+      errno = written ? errno : error;
+      FailCommit();
+    }
+    SyncFolder(folder);
+    return path;
+  }
+  FailCommit();
 }
 
 void TSafeFileStream::FailCommit() {

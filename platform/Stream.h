@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+struct stat;
+
 namespace vel {
 
 // Makes a write past the process's file-size limit fail with EFBIG instead of killing the
@@ -83,12 +85,17 @@ class TMemoryStream : public TStream {
   std::int64_t position_ = 0;
 };
 
-// Writes a new content for a file so that a failure leaves the old content intact: the bytes
-// go to a temporary file beside it, which Commit flushes to disk and renames over the file
-// (following a symbolic link, keeping permission bits and, where it can, owner and group).
+// Writes a new content for a file so that a failure, or a kill at any moment, leaves the old
+// content intact: the bytes go to a file without a name in the same folder, which Commit
+// flushes to disk, names and renames over the file (following a symbolic link, keeping mode,
+// owner, group and extended attributes: access lists, security labels). Temporary files a
+// killed save left beside the file are removed by the next save.
 // Where a rename cannot keep the file what it was (its folder is not writable, it has several
-// hard links, its owner cannot be kept) the file is rewritten in place. Destroying the stream
-// without Commit removes the temporary file and leaves the old file as it was.
+// hard links, its owner or attributes cannot be kept) the file is rewritten in place at
+// Commit: the old bytes are first copied to a backup beside it (or in Velmora's state folder)
+// and flushed, room for the new bytes is reserved, and the backup goes only once the new
+// bytes are on disk; a failed write puts the old bytes back. Destroying the stream without
+// Commit leaves the old file as it was.
 // Creating fails with "Cannot create file %s"; a failed write or flush with
 // "Stream write error".
 class TSafeFileStream : public TStream {
@@ -111,14 +118,24 @@ class TSafeFileStream : public TStream {
 
  private:
   bool OpenTemporary(unsigned mode);
+  void RemoveStaleTemporaries() noexcept;
+  // Gives the temporary file the target's owner, group, mode and extended attributes.
+  bool KeepAttributes(const struct stat& info);
   void OpenInPlace();
+  void CommitInPlace();
+  // The old bytes on disk beside the file; returns the backup's path.
+  std::string WriteBackup(const std::string& bytes);
   [[noreturn]] void FailCommit();
   void Discard() noexcept;
 
   std::string fileName_;    // as given
   std::string targetPath_;  // the file that is replaced (a symbolic link resolved)
   std::string folder_;      // the folder of targetPath_
-  std::string tempPath_;    // the temporary file while it exists
+  std::string tempPrefix_;  // the temporary files' path up to their random suffix
+  std::string tempPath_;    // the temporary file while it has a name
+  bool anonymous_ = false;  // the temporary file has no name yet
+  std::string pending_;     // in place: the new bytes until Commit
+  std::int64_t position_ = 0;
   unsigned keepMode_ = 0;   // permission bits of the file being replaced
   bool replacesExisting_ = false;
   bool inPlace_ = false;

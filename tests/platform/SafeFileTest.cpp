@@ -365,18 +365,16 @@ class SafeFileStreamTest : public ::testing::Test {
   TTempDir dir_;
 };
 
-TEST_F(SafeFileStreamTest, WritesAHiddenPrivateFileBesideTheTarget) {
+// The new text is written to a file without a name, so that a kill leaves nothing behind;
+// it gets one only to be renamed over the old file.
+TEST_F(SafeFileStreamTest, WritesANamelessFileUntilCommit) {
   std::string path = dir_.File("a.sql");
   MakeFile(dir_, "a.sql", "old", 0644);
   TSafeFileStream stream(path);
   EXPECT_FALSE(stream.InPlace());
   EXPECT_EQ(stream.FileName(), path);
   stream.WriteBuffer("new", 3);
-  std::vector<std::string> names = ListFolder(dir_.Path());
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0].rfind(".a.sql.velmora-", 0), 0u) << names[0];
-  EXPECT_EQ(names[0].size(), std::string(".a.sql.velmora-XXXXXX").size());
-  EXPECT_EQ(Snapshot(dir_.Path())[names[0]], FileEntry(0600, "new"));
+  EXPECT_EQ(ListFolder(dir_.Path()), std::vector<std::string>{"a.sql"});
   EXPECT_EQ(ReadFileBytes(path), "old");
   stream.Commit();
   stream.Commit();  // a second call changes nothing
@@ -434,10 +432,7 @@ TEST_F(SafeFileStreamTest, FailedCommitRemovesTheTemporaryFile) {
   ASSERT_EQ(::unlink(path.c_str()), 0);
   ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
   MakeFile(dir_, "a.sql/inside", "kept", 0644);
-  auto before = Snapshot(dir_.Path());
-  before.erase(std::find_if(before.begin(), before.end(), [](const auto& entry) {
-    return entry.first.rfind(".a.sql.velmora-", 0) == 0;
-  }));
+  const auto before = Snapshot(dir_.Path());  // the temporary file has no name to list
 
   EXPECT_EQ(HeadlineOf([&] { stream.Commit(); }), "Stream write error");
   EXPECT_EQ(Snapshot(dir_.Path()), before);
