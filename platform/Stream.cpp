@@ -566,26 +566,43 @@ void TSafeFileStream::CommitInPlace() {
 std::string TSafeFileStream::WriteBackup(const std::string& bytes) {
   std::string folder = folder_;
   if (::access(folder.c_str(), W_OK) != 0) folder = StateFolder();
-  const std::string prefix = (folder == "/" ? "" : folder) + "/." +
-                             NameOf(targetPath_).substr(0, kMaxTempBaseLength) + ".velmora-backup-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = prefix + RandomSuffix();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      FailCommit();
+  const std::string base = NameOf(targetPath_).substr(0, kMaxTempBaseLength);
+  const std::string prefix = (folder == "/" ? "" : folder) + "/." + base + ".velmora-";
+  // Written without a name (or under a temporary one a later save removes) and named only
+  // when complete: a backup that exists is a whole one.
+  std::string partial;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      partial = prefix + RandomSuffix();
+      fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) break;
     }
-    const bool written = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() && SyncFile(fd);
-    const int error = errno;
-    if (::close(fd) != 0 || !written) {
-      ::unlink(path.c_str());
-      errno = written ? errno : error;
-      FailCommit();
-    }
-    SyncFolder(folder);
-    return path;
+    if (fd < 0) FailCommit();
+    ::flock(fd, LOCK_EX | LOCK_NB);
   }
-  FailCommit();
+  bool done = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() && SyncFile(fd);
+  std::string path;
+  for (int attempt = 0; done && path.empty() && attempt < 100; ++attempt) {
+    std::string name = prefix + "backup-" + RandomSuffix();
+    const int named = partial.empty()
+                          ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                                     AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW)
+                          : ::link(partial.c_str(), name.c_str());
+    if (named == 0)
+      path = std::move(name);
+    else if (errno != EEXIST)
+      done = false;
+  }
+  const int error = errno;
+  if (!partial.empty()) ::unlink(partial.c_str());
+  ::close(fd);
+  if (!done || path.empty()) {
+    errno = error;
+    FailCommit();
+  }
+  SyncFolder(folder);
+  return path;
 }
 
 void TSafeFileStream::FailCommit() {

@@ -1,0 +1,179 @@
+// Saves that are interrupted or cannot replace the file: nothing of the user's text is lost
+// and nothing is left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+#include "platform/TempDir.h"
+
+namespace vel {
+namespace {
+
+using test::Headline;
+using test::ListFolder;
+using test::MessageOf;
+using test::ReadFileBytes;
+using test::RunInChildProcess;
+using test::TTempDir;
+using test::WriteFileBytes;
+
+void Save(const std::string& path, const std::string& bytes) {
+  TSafeFileStream stream(path);
+  stream.WriteBuffer(bytes.data(), bytes.size());
+  stream.Commit();
+}
+
+// A text of `megabytes` whose every line says which text it is.
+std::string Text(char mark, int megabytes) {
+  const std::string line = std::string(79, mark) + "\n";
+  std::string bytes;
+  bytes.reserve(std::size_t(megabytes) << 20);
+  while (bytes.size() < (std::size_t(megabytes) << 20)) bytes += line;
+  return bytes;
+}
+
+TEST(SaveSafety, StaleTemporariesOfAKilledSaveAreRemovedByTheNextSave) {
+  TTempDir dir;
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "old\n");
+  WriteFileBytes(dir.File(".a.sql.velmora-Ab3dE9"), "half a save");
+  WriteFileBytes(dir.File(".a.sql.velmora-backup-Ab3dE9"), "old\n");  // a backup stays
+  WriteFileBytes(dir.File(".b.sql.velmora-Ab3dE9"), "another file's");
+  // A save still running holds its temporary file locked: that one stays.
+  WriteFileBytes(dir.File(".a.sql.velmora-Live01"), "being written");
+  const int live = ::open(dir.File(".a.sql.velmora-Live01").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  Save(path, "new\n");
+  ::close(live);
+  EXPECT_EQ(ReadFileBytes(path), "new\n");
+  EXPECT_EQ(ListFolder(dir.Path()),
+            (std::vector<std::string>{".a.sql.velmora-Live01", ".a.sql.velmora-backup-Ab3dE9",
+                                      ".b.sql.velmora-Ab3dE9", "a.sql"}));
+}
+
+// Extended attributes, the access list among them, go over to the new file.
+TEST(SaveSafety, ExtendedAttributesAndTheAccessListAreKept) {
+  TTempDir dir;
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "old\n");
+  if (::setxattr(path.c_str(), "user.velmora.test", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "no user attributes on this file system";
+  // user::rw- user:1234:r-- group::r-- mask::r-- other::r--
+  const std::uint32_t acl[] = {2, 0x00060001, 0xFFFFFFFF, 0x00040002, 1234,
+                               0x00040004, 0xFFFFFFFF, 0x00040010, 0xFFFFFFFF, 0x00040020, 0xFFFFFFFF};
+  const bool withAcl =
+      ::setxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) == 0;
+  struct stat before {};
+  ::stat(path.c_str(), &before);
+
+  Save(path, "new\n");
+  EXPECT_EQ(ReadFileBytes(path), "new\n");
+  struct stat after {};
+  ::stat(path.c_str(), &after);
+  EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not rewritten
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "user.velmora.test", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value, 4), "kept");
+  if (withAcl) {
+    std::uint32_t copied[16] = {};
+    ASSERT_EQ(::getxattr(path.c_str(), "system.posix_acl_access", copied, sizeof copied),
+              ssize_t(sizeof acl));
+    EXPECT_EQ(std::vector<std::uint32_t>(copied, copied + std::size(acl)),
+              std::vector<std::uint32_t>(acl, acl + std::size(acl)));
+  }
+  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"a.sql"});
+}
+
+// A hard-linked file is rewritten where it is. Its old bytes are copied aside first; when the
+// disk (here the file-size limit) cannot take the new text, nothing changes at all.
+TEST(SaveSafety, AnInPlaceRewriteThatCannotFitChangesNothing) {
+  TTempDir dir;
+  const std::string path = dir.File("a.sql");
+  const std::string old = Text('o', 1).substr(0, 3000);
+  WriteFileBytes(path, old);
+  ASSERT_EQ(::link(path.c_str(), dir.File("b.sql").c_str()), 0);
+  const std::string result = RunInChildProcess([&] {
+    rlimit limit{8192, 8192};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return MessageOf([&] { Save(dir.File("b.sql"), Text('n', 1)); });
+  });
+  EXPECT_EQ(Headline(result), "Stream write error");
+  EXPECT_EQ(result.substr(result.find('\n') + 1), "File too large");
+  EXPECT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"a.sql", "b.sql"}));
+
+  Save(dir.File("b.sql"), "new\n");
+  EXPECT_EQ(ReadFileBytes(path), "new\n");  // both names, one file
+  EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"a.sql", "b.sql"}));
+}
+
+// A child saves a large text over and over; it is killed at several moments. Each time the
+// file holds one complete text, old or new, and no temporary file is left once the next save
+// has run. Rewritten in place (a hard link), a kill may leave the backup of the old text
+// beside it, complete.
+TEST(SaveSafety, AKillAtAnyMomentLeavesACompleteFile) {
+  const std::string oldText = Text('o', 24);
+  const std::string newText = Text('n', 24);
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "replaced");
+    for (const int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
+      SCOPED_TRACE(delayMs);
+      TTempDir dir;
+      const std::string path = dir.File("a.sql");
+      WriteFileBytes(path, oldText);
+      if (inPlace) {
+        ASSERT_EQ(::link(path.c_str(), dir.File("link.sql").c_str()), 0);
+      }
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (;;) {
+          try {
+            Save(path, newText);
+          } catch (...) {
+          }
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+
+      const std::string now = ReadFileBytes(path);
+      EXPECT_TRUE(now == oldText || now == newText) << "a file of " << now.size() << " bytes";
+      for (const std::string& name : ListFolder(dir.Path())) {
+        if (name == "a.sql" || name == "link.sql") continue;
+        if (name.rfind(".a.sql.velmora-backup-", 0) == 0) {
+          EXPECT_TRUE(inPlace);
+          const std::string backup = ReadFileBytes(dir.File(name));
+          EXPECT_TRUE(backup == oldText || backup == newText) << name;
+        }
+      }
+      // The next save leaves only the file (and the link), or a backup a kill left.
+      Save(path, "after\n");
+      EXPECT_EQ(ReadFileBytes(path), "after\n");
+      for (const std::string& name : ListFolder(dir.Path()))
+        EXPECT_TRUE(name == "a.sql" || name == "link.sql" ||
+                    name.rfind(".a.sql.velmora-backup-", 0) == 0)
+            << "left behind: " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vel
