@@ -64,12 +64,11 @@ void TCustomVelEdit::ClipboardCut() {
   if (!HasSelection()) return;
   const std::string text = SelectedText();
   PutTextOnClipboard(text);  // a failure leaves the text as it was
-  DeleteSelectionKeepingEnd(text);  // one record
+  DeleteSelectionKeepingEnd();  // one record
 }
 
-void TCustomVelEdit::DeleteSelectionKeepingEnd(std::string_view text) {
-  undoList_->RecordChange(urDeleteKeepEnd, selectionBegin_, selectionEnd_, text, selectionMode_,
-                          {0, 0}, false, SelectedBreaks());
+void TCustomVelEdit::DeleteSelectionKeepingEnd() {
+  RecordSelected(*undoList_, urDeleteKeepEnd, selectionBegin_, selectionEnd_, selectionMode_);
   ReplaceSelectionPrimitive(selectionMode_, {}, false);
 }
 
@@ -114,7 +113,7 @@ void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fr
   try {
     ClampSelectionToText();
     if (HasSelection()) {
-      DeleteSelectionKeepingEnd(SelectedText());
+      DeleteSelectionKeepingEnd();
       // Whole lines went: what replaces them starts at the front of the line that moved up.
       if (selectionMode_ == smLine) SetCaretColumn(1);
     }

@@ -59,7 +59,9 @@ std::vector<std::string_view> SplitSegments(std::string_view text) {
 
 }  // namespace
 
-std::string TCustomVelEdit::SelectedText() const {
+std::string TCustomVelEdit::SelectedText() const { return SelectedBytes(true); }
+
+std::string TCustomVelEdit::SelectedBytes(bool padColumns) const {
   if (!HasSelection()) return {};
   const TextPoint f = SelectionFirst();
   const TextPoint s = SelectionLast();
@@ -67,9 +69,9 @@ std::string TCustomVelEdit::SelectedText() const {
   switch (selectionMode_) {
     case smNormal: {
       const std::string_view first = lines_->Get(f.Line - 1);
-      const int from = ColumnOnCharacter(first, f.Char);
+      const int from = CharacterColumn(first, f.Char);
       if (f.Line == s.Line)
-        return std::string(BytesBetween(first, from, ColumnOnCharacter(first, s.Char)));
+        return std::string(BytesBetween(first, from, CharacterColumn(first, s.Char)));
       out += BytesFrom(first, from);
       out += kLineBreak;
       for (int line = f.Line + 1; line < s.Line; ++line) {
@@ -77,7 +79,7 @@ std::string TCustomVelEdit::SelectedText() const {
         out += kLineBreak;
       }
       const std::string_view last = lines_->Get(s.Line - 1);
-      out += BytesBetween(last, 1, ColumnOnCharacter(last, s.Char));
+      out += BytesBetween(last, 1, CharacterColumn(last, s.Char));
       break;
     }
     case smLine:
@@ -89,12 +91,12 @@ std::string TCustomVelEdit::SelectedText() const {
     case smColumn: {
       const int a = std::min(f.Char, s.Char);
       const int b = std::max(f.Char, s.Char);
-      const bool pad = !options_.Contains(eoTrimTrailingSpaces);
+      const bool pad = padColumns && !options_.Contains(eoTrimTrailingSpaces);
       for (int line = f.Line; line <= s.Line; ++line) {
         if (line > f.Line) out += kLineBreak;
         const std::string_view text = lines_->Get(line - 1);
-        const int from = ColumnOnCharacter(text, a);
-        const int to = ColumnOnCharacter(text, b);
+        const int from = CharacterColumn(text, a);
+        const int to = CharacterColumn(text, b);
         const std::string_view row = BytesBetween(text, from, to);
         out += row;
         if (pad && int(row.size()) < to - from)
@@ -121,7 +123,7 @@ std::string TCustomVelEdit::SelectedBreaks() const {
 void TCustomVelEdit::RecordSelected(TVelEditUndoList& list, TUndoReason reason, TextPoint start,
                                     TextPoint end, TVelSelectionMode mode,
                                     TextPoint overwrittenEnd) {
-  list.RecordChange(reason, start, end, SelectedText(), mode, overwrittenEnd, false,
+  list.RecordChange(reason, start, end, SelectedBytes(false), mode, overwrittenEnd, false,
                     SelectedBreaks());
 }
 
@@ -162,9 +164,9 @@ TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
     case smNormal: {
       const std::string_view first = lines_->Get(bb.Line - 1);
       const std::string_view last = lines_->Get(be.Line - 1);
-      bb.Char = ColumnOnCharacter(first, bb.Char);
+      bb.Char = CharacterColumn(first, bb.Char);
       const std::string head(BytesBetween(first, 1, bb.Char));
-      const std::string tail(BytesFrom(last, ColumnOnCharacter(last, be.Char)));
+      const std::string tail(BytesFrom(last, CharacterColumn(last, be.Char)));
       const bool headEndedLine = head.size() >= first.size();
       // What is left of the two lines ends where the last of them did.
       if (be.Line > bb.Line) lines_->SetLineBreak(bb.Line - 1, lines_->LineBreak(be.Line - 1));
@@ -190,8 +192,8 @@ TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
       if (bb.Char > be.Char) SwapValues(bb.Char, be.Char);
       for (int line = bb.Line; line <= be.Line; ++line) {
         const std::string text(lines_->Get(line - 1));
-        const int from = ColumnOnCharacter(text, bb.Char);
-        const int to = std::min(ColumnOnCharacter(text, be.Char), int(text.size()) + 1);
+        const int from = CharacterColumn(text, bb.Char);
+        const int to = std::min(CharacterColumn(text, be.Char), int(text.size()) + 1);
         // A row the block does not reach keeps its bytes, trailing spaces included.
         if (from < to)
           StoreEditedLine(line - 1, std::string_view(text).substr(0, std::size_t(from - 1)), {},
@@ -241,7 +243,7 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
   switch (mode) {
     case smNormal: {
       const std::string line = CaretLineText();
-      const int column = ColumnOnCharacter(line, caret.Char);
+      const int column = CharacterColumn(line, caret.Char);
       const std::string head(BytesBetween(line, 1, column));
       const std::string tail(BytesFrom(line, column));
       // Spaces up to a caret past the line's end are new text too.
@@ -320,7 +322,7 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
             piece += segment;
             StoreEditedLine(caret.Line - 1, s, piece, {}, true);
           } else {
-            at = ColumnOnCharacter(s, x0);
+            at = CharacterColumn(s, x0);
             const std::string_view view(s);
             StoreEditedLine(caret.Line - 1, view.substr(0, std::size_t(at - 1)), segment,
                             view.substr(std::size_t(at - 1)), at - 1 >= int(s.size()));
@@ -360,7 +362,7 @@ void TCustomVelEdit::ReplaceSelectionWith(TVelSelectionMode pasteMode, std::stri
         bb = DeleteSelectedText(bb, be);
         // A column block's edge may fall inside a character of this line.
         if (bb.Line >= 1 && bb.Line <= LineCount())
-          bb.Char = ColumnOnCharacter(lines_->Get(bb.Line - 1), bb.Char);
+          bb.Char = CharacterColumn(lines_->Get(bb.Line - 1), bb.Char);
         SetCaretPos(bb);
       }
       if (!insert.empty()) InsertTextAtCaret(pasteMode, insert, recordPieces, breaks);
@@ -403,7 +405,13 @@ void TCustomVelEdit::ReplaceSelection(std::string_view text) {
       RecordSelected(*undoList_, urDeleteKeepEnd, selectionBegin_, selectionEnd_, selectionMode_);
     // Without a selection the text goes in at the caret, which typing may have moved away
     // from the collapsed selection: the record must start where the text does.
-    if (!HasSelection()) selectionBegin_ = selectionEnd_ = caretPos_;
+    if (!HasSelection()) {
+      // Never inside a character: the text goes in after it, and so must the record.
+      TextPoint at = caretPos_;
+      if (at.Line >= 1 && at.Line <= LineCount())
+        at.Char = CharacterColumn(lines_->Get(at.Line - 1), at.Char);
+      selectionBegin_ = selectionEnd_ = at;
+    }
     TextPoint start = EarlierPoint(selectionBegin_, selectionEnd_);
     const TextPoint end = LaterPoint(selectionBegin_, selectionEnd_);
     selectionBegin_ = start;
@@ -451,7 +459,7 @@ void TCustomVelEdit::ClampSelectionToText() {
   auto clamp = [this, normal](TextPoint& p) {
     if (p.Line < 1 || p.Line > LineCount()) return;
     const std::string_view line = lines_->Get(p.Line - 1);
-    p.Char = ColumnOnCharacter(line, normal ? std::min(p.Char, int(line.size()) + 1) : p.Char);
+    p.Char = CharacterColumn(line, normal ? std::min(p.Char, int(line.size()) + 1) : p.Char);
   };
   clamp(selectionBegin_);
   clamp(selectionEnd_);

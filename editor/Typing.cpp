@@ -88,7 +88,7 @@ void TCustomVelEdit::ExecuteEditCommand(TVelEditorCommand command, char ch, void
   // A caret placed inside a character (through the caret position itself) edits from the
   // character's end: no edit may cut a character in two.
   if (caretPos_.Line >= 1 && caretPos_.Line <= LineCount()) {
-    const int column = ColumnOnCharacter(lines_->Get(caretPos_.Line - 1), caretPos_.Char);
+    const int column = CharacterColumn(lines_->Get(caretPos_.Line - 1), caretPos_.Char);
     if (column != caretPos_.Char) SetCaretColumn(column);
   }
   switch (command) {

@@ -147,7 +147,11 @@ void TCustomVelEdit::UndoOneRecord() {
   options_.Include(eoScrollPastEol);
   // An undo gives back the bytes as they were, blanks at line ends included.
   options_.Exclude(eoTrimTrailingSpaces);
+  // Bytes that later edits joined into other characters are still taken back one by one.
+  // Column blocks keep to whole characters row by row, as their edit did.
+  exactColumns_ = rec->SelectionMode != smColumn;
   auto finish = [&] {
+    exactColumns_ = false;
     SetSelectionMode(savedMode);
     if (!hadPastEol) options_.Exclude(eoScrollPastEol);
     if (hadTrim) options_.Include(eoTrimTrailingSpaces);
@@ -239,8 +243,10 @@ void TCustomVelEdit::RedoOneRecord() {
   options_.Include(eoScrollPastEol);
   // Records written now belong to the replayed step: they must not end the chance to redo.
   redoInProgress_ = true;
+  exactColumns_ = rec->SelectionMode != smColumn;
   auto finish = [&] {
     redoInProgress_ = false;
+    exactColumns_ = false;
     SetSelectionMode(savedMode);
     if (!hadPastEol) options_.Exclude(eoScrollPastEol);
     UnlockUpdates();

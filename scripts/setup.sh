@@ -2,7 +2,7 @@
 # Installs what building and testing Velmora needs on Debian 12, when it is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev fonts-liberation fontconfig)
+  qt6-base-dev libgl-dev fonts-liberation fontconfig clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

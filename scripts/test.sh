@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build (core and Qt offscreen tests), then the
-# core tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# core tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz
+# target for a fixed time under both sanitizers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -30,3 +31,21 @@ cmake -S "$root" -B "$root/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build/sanitize" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 run_tests "$root/build/sanitize"
+
+# Fuzzing, with clang's libFuzzer: each target starts from its seeds and the inputs that once
+# failed, and runs for a fixed time (VELMORA_FUZZ_SECONDS, 80 by default). New inputs go to a
+# work folder, never into the repository; a failing input is kept in build/fuzz.
+cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DVELMORA_WITH_QT=OFF -DVELMORA_BENCH=OFF \
+  -DVELMORA_TESTS=OFF
+cmake --build "$root/build/fuzz" -j "$jobs"
+seconds="${VELMORA_FUZZ_SECONDS:-80}"
+for target in load_save scanner editor; do
+  work="$root/build/fuzz/work/$target"
+  rm -rf "$work"
+  mkdir -p "$work"
+  echo "fuzzing $target for $seconds s"
+  "$root/build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+    -seed=1 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/$target-" \
+    "$work" "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target" 2>&1 | tail -n 40
+done

@@ -257,7 +257,7 @@ TDropEffect TCustomVelEdit::DragDrop(bool fromSelf, std::string_view text, TShif
       const std::string t = fromSelf ? SelectedText() : std::string(text);
       const TUndoBlock block(*undoList_);
       if (fromSelf && move) {
-        DeleteSelectionKeepingEnd(t);
+        DeleteSelectionKeepingEnd();
         // The drop point moves with the text after the removed selection: what followed its
         // end now follows its start.
         if (after && d.Line == e.Line) d.Char = b.Char + (d.Char - e.Char);

@@ -19,6 +19,7 @@
 #include "platform/Timer.h"
 #include "platform/WindowHost.h"
 #include "text/VelEditTextBuffer.h"
+#include "text/VelEditMiscProcs.h"
 #include "text/VelEditUndo.h"
 #include "view/VelEditMiscClasses.h"
 
@@ -382,6 +383,9 @@ class TCustomVelEdit {
   // -- replace: public members of selection replacement --
   // The bytes the selection covers; lines and column rows are joined by CR LF.
   std::string SelectedText() const;
+  // The selected bytes; column rows short of the block are padded with spaces only when
+  // asked (the clipboard's block is rectangular; the history keeps exactly what went).
+  std::string SelectedBytes(bool padColumns) const;
   // The breaks of the lines the selected text joins (BreakLetter each); none in column mode.
   std::string SelectedBreaks() const;
   // Stores line `index` (0-based), without trailing spaces under eoTrimTrailingSpaces.
@@ -573,6 +577,12 @@ class TCustomVelEdit {
   TextPoint DeleteSelectedText(TextPoint first, TextPoint last);
   // Inserts text at the caret as `mode` says and places the caret after it.
   void AddLineRecorded(const std::string& text, bool record);
+  // The column moved out of the middle of a character, as edits take whole characters;
+  // the history's replays work on exactly the bytes they recorded.
+  int CharacterColumn(std::string_view line, int column) const {
+    return exactColumns_ ? column : ColumnOnCharacter(line, column);
+  }
+  bool exactColumns_ = false;
   // Records a change whose text is the selection, with its lines' breaks.
   void RecordSelected(TVelEditUndoList& list, TUndoReason reason, TextPoint start, TextPoint end,
                       TVelSelectionMode mode, TextPoint overwrittenEnd = {0, 0});
@@ -594,7 +604,7 @@ class TCustomVelEdit {
   int scrollDeltaY_ = 0;
   // Records the selection's deletion (its text given) so that an undo gives it back selected
   // with the caret where it was, then deletes it.
-  void DeleteSelectionKeepingEnd(std::string_view text);
+  void DeleteSelectionKeepingEnd();
   // Offers the selection as the primary selection, or withdraws it when there is none.
   void OfferPrimarySelection();
   bool primarySelectionStale_ = false;

@@ -44,7 +44,7 @@ using FontsInfo = TFontsInfo;
 class TFontsInfoManager {
  public:
   TFontsInfoManager() = default;
-  ~TFontsInfoManager();
+  virtual ~TFontsInfoManager();
   TFontsInfoManager(const TFontsInfoManager&) = delete;
   TFontsInfoManager& operator=(const TFontsInfoManager&) = delete;
 

@@ -1,0 +1,168 @@
+// An arbitrary byte string read as editor commands, typed keys, clipboard text and mouse
+// gestures on a small script: nothing crashes, and undoing everything gives back every byte
+// of the script, line breaks included.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Clipboard.h"
+#include "platform/headless/HeadlessClipboard.h"
+#include "platform/headless/HeadlessWindowHost.h"
+#include "text/CodePage.h"
+#include "view/VelEdit.h"
+
+namespace {
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool More() const { return at_ < size_; }
+  int Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  std::string Bytes(std::size_t count) {
+    std::string out;
+    while (count-- > 0 && More()) out += char(Byte());
+    return out;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+constexpr vel::TVelEditorCommand kCommands[] = {
+    vel::ecDeleteLastChar, vel::ecDeleteChar,  vel::ecDeleteWord,   vel::ecDeleteLastWord,
+    vel::ecDeleteBOL,      vel::ecDeleteEOL,   vel::ecDeleteLine,   vel::ecLineBreak,
+    vel::ecInsertLine,     vel::ecTab,         vel::ecShiftTab,     vel::ecBlockIndent,
+    vel::ecBlockUnindent,  vel::ecUpperCase,   vel::ecLowerCase,    vel::ecToggleCase,
+    vel::ecTitleCase,      vel::ecCut,         vel::ecCopy,         vel::ecPaste,
+    vel::ecUndo,           vel::ecRedo,        vel::ecLeft,         vel::ecRight,
+    vel::ecUp,             vel::ecDown,        vel::ecWordLeft,     vel::ecWordRight,
+    vel::ecLineStart,      vel::ecLineEnd,     vel::ecSelLeft,      vel::ecSelRight,
+    vel::ecSelUp,          vel::ecSelDown,     vel::ecSelWordRight, vel::ecEditorTop,
+    vel::ecEditorBottom,   vel::ecMatchBracket, vel::ecToggleMode,  vel::ecSelectAll,
+    vel::ecSetMarker0,     vel::ecGotoMarker0,
+};
+
+constexpr vel::TVelEditorOption kOptions[] = {
+    vel::eoTrimTrailingSpaces, vel::eoAutoIndent, vel::eoTabsToSpaces, vel::eoSmartTabs,
+    vel::eoTabIndent,          vel::eoScrollPastEol, vel::eoGroupUndo, vel::eoSmartTabDelete};
+
+std::string Breaks(const vel::TVelEdit& editor) {
+  std::string out;
+  for (int i = 0; i < editor.Lines().Count(); ++i) out += vel::BreakLetter(editor.Lines().LineBreak(i));
+  return out;
+}
+
+std::vector<std::string> Text(const vel::TVelEdit& editor) {
+  std::vector<std::string> out;
+  for (int i = 0; i < editor.Lines().Count(); ++i) out.emplace_back(editor.Lines().Get(i));
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in(data, size);
+  vel::TCodePageScope codePage(in.Byte() & 1 ? vel::TCodePage::Utf8()
+                                             : vel::TCodePage::SingleByte());
+  vel::THeadlessClipboard clipboard;
+  vel::SetClipboard(&clipboard);
+  vel::HeadlessWindowHost host(320, 160);
+  {
+    vel::TVelEdit editor;
+    editor.SetHost(&host);
+    editor.SetMaxUndo(1 << 20);
+    const char* const lines[] = {"select 'a' from t;", "\tbegin", "", "  x := (1); -- y",
+                                 "end;"};
+    editor.Lines().BeginUpdate();
+    for (const char* line : lines) editor.Lines().Add(line);
+    editor.Lines().EndUpdate();
+    const char breaks[] = "ncrnc";
+    for (int i = 0; i < 5; ++i) editor.Lines().SetLineBreak(i, vel::BreakOfLetter(breaks[i]));
+    const std::vector<std::string> original = Text(editor);
+    const std::string originalBreaks = Breaks(editor);
+
+    for (int steps = 0; in.More() && steps < 200; ++steps) {
+      switch (in.Byte() % 10) {
+        case 0:
+          editor.ProcessCommand(vel::ecChar, char(in.Byte()), nullptr);
+          break;
+        case 1:
+          editor.ProcessCommand(kCommands[std::size_t(in.Byte()) % std::size(kCommands)], '\0',
+                                nullptr);
+          break;
+        case 2: {
+          const int column = in.Byte() % 40 + 1;
+          editor.SetCaretPos({column, in.Byte() % 8 + 1});
+          break;
+        }
+        case 3:
+          editor.SetSelectionMode(vel::TVelSelectionMode(in.Byte() % 3));
+          break;
+        case 4: {
+          const vel::TextPoint a{in.Byte() % 30 + 1, in.Byte() % 8 + 1};
+          const vel::TextPoint b{in.Byte() % 30 + 1, in.Byte() % 8 + 1};
+          editor.PlaceCaretAndSelection(b, a, b);
+          break;
+        }
+        case 5: {
+          const int x = in.Byte() + 30, y = in.Byte() % 160, x2 = in.Byte() + 30, y2 = in.Byte() % 160;
+          const int kind = in.Byte() % 3;
+          editor.MouseDown(vel::mbLeft, vel::ssLeft, x, y);
+          if (kind == 1) editor.MouseMove(vel::ssLeft, x2, y2);
+          if (kind == 2) {
+            editor.MouseUp(vel::mbLeft, 0, x, y);
+            editor.MouseDown(vel::mbLeft, vel::ssLeft | vel::ssDouble, x, y);
+            editor.DblClick();
+          }
+          editor.MouseUp(vel::mbLeft, 0, kind == 1 ? x2 : x, kind == 1 ? y2 : y);
+          break;
+        }
+        case 6: {
+          const std::string text = in.Bytes(std::size_t(in.Byte() % 16));
+          if (in.Byte() & 1) {
+            clipboard.Put(vel::CF_TEXT, text);
+          } else {
+            // Another editor's block: its mode byte, the text, the closing NUL.
+            clipboard.Put(vel::BlockClipboardFormat,
+                          std::string(1, char(in.Byte() % 4)) + text + std::string(1, '\0'));
+          }
+          break;
+        }
+        case 7: {
+          vel::TVelEditorOptions options = editor.Options();
+          const vel::TVelEditorOption option = kOptions[std::size_t(in.Byte()) % std::size(kOptions)];
+          if (options.Contains(option)) options.Exclude(option);
+          else options.Include(option);
+          editor.SetOptions(options);
+          break;
+        }
+        case 8: {
+          const std::string text = in.Bytes(std::size_t(in.Byte() % 8));
+          editor.ProcessCommand(vel::ecImeStr, '\0', const_cast<char*>(text.c_str()));
+          break;
+        }
+        case 9: {
+          const std::string text = in.Bytes(std::size_t(in.Byte() % 12));
+          const int x = in.Byte() + 30, y = in.Byte() % 160;
+          editor.DragDrop(in.Byte() & 1, text, 0, x, y, in.Byte() % 4 - 1);
+          break;
+        }
+      }
+    }
+    for (int guard = 0; editor.UndoAvailable() && guard < 100000; ++guard) editor.PerformUndo();
+    if (Text(editor) != original || Breaks(editor) != originalBreaks) {
+      std::fprintf(stderr, "undoing everything gave breaks %s (were %s) and the lines:\n",
+                   Breaks(editor).c_str(), originalBreaks.c_str());
+      for (const std::string& line : Text(editor)) std::fprintf(stderr, "  |%s|\n", line.c_str());
+      std::abort();
+    }
+    editor.SetHost(nullptr);
+  }
+  vel::SetClipboard(nullptr);
+  return 0;
+}
