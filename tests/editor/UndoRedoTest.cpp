@@ -6,6 +6,7 @@
 
 #include "CaretPicture.h"
 #include "EditorFixture.h"
+#include "text/CodePage.h"
 #include "editor/VelEditMarks.h"
 
 namespace vel::test {
@@ -137,6 +138,20 @@ INSTANTIATE_TEST_SUITE_P(UndoRedo, DeleteRoundTrip, ::testing::ValuesIn(kDeleteC
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Grouping ----
+
+// A deletion can join stray bytes into one character (a lone UTF-8 lead byte and the
+// continuation bytes after the deleted text); undo still puts the text back between them.
+TEST_F(UndoFixture, UndoPutsTextBackBetweenBytesTheDeletionJoined) {
+  TCodePageScope utf8{TCodePage::Utf8()};
+  SetLines({"\xE6x\x97\xA5"});
+  editor.SetCaretPos({2, 1});
+  editor.ProcessCommand(ecDeleteChar, '\0', nullptr);
+  ASSERT_EQ(editor.Lines()[0], "\xE6\x97\xA5");  // one character now
+  editor.ProcessCommand(ecUndo, '\0', nullptr);
+  EXPECT_EQ(editor.Lines()[0], "\xE6x\x97\xA5");
+  editor.ProcessCommand(ecRedo, '\0', nullptr);
+  EXPECT_EQ(editor.Lines()[0], "\xE6\x97\xA5");
+}
 
 TEST_F(UndoFixture, TypedRunIsOneStepOnlyWithGroupUndo) {
   for (bool group : {true, false}) {
