@@ -420,12 +420,12 @@ void TCustomVelEdit::ReplaceSelection(std::string_view text) {
     if (selectionMode_ == smLine) start.Char = 1;
     // Undone last: everything after it stands on this line.
     if (!text.empty()) AddFirstLine(true);
-    RecordPaddingBefore(start, selectionMode_);
+    if (!text.empty()) RecordPaddingBefore(start, selectionMode_);
     ReplaceSelectionRaw(text);
     // Column rows record themselves as the insertion makes them. Other text is one stream
     // from start to the caret: recorded as whole lines, its undo would take the rest of the
     // last line with it.
-    if (selectionMode_ != smColumn)
+    if (selectionMode_ != smColumn && !text.empty())
       RecordSelected(*undoList_, urInsert, start, SelectionLast(), smNormal);
   } catch (...) {
     undoList_->CloseBlock();

@@ -132,8 +132,9 @@ void TCustomVelEdit::ReplaceSelectionTyped(std::string_view text) {
   if (selectionMode_ == smLine) start.Char = 1;
   RecordPaddingBefore(start, selectionMode_);
   ReplaceSelectionRaw(text);
-  // Column rows have recorded themselves already.
-  if (selectionMode_ != smColumn)
+  // Column rows have recorded themselves already; nothing put in records nothing (whole lines
+  // gone leave the caret where the record would claim text).
+  if (selectionMode_ != smColumn && !text.empty())
     undoList_->RecordChange(urInsert, start, selectionEnd_, {}, smNormal);
 }
 
