@@ -256,7 +256,8 @@ void TCustomVelEdit::SetSelectionEnd(TextPoint value) {
   if (options_.Contains(eoNoSelection)) return;
   TextPoint p = ClampSelectionPoint(value, maxLeftChar_, selectionMode_, *lines_);
   if (p == selectionEnd_) return;
-  if (p.Line >= 1 && p.Line <= LineCount()) {
+  // The history's replays select exactly the bytes they recorded.
+  if (!exactColumns_ && p.Line >= 1 && p.Line <= LineCount()) {
     std::string_view s = lines_->Get(p.Line - 1);
     if (p.Char >= 1 && p.Char <= int(s.size()) &&
         ActiveCodePage().ByteType(s, p.Char - 1) == TMbcsByteType::mbTrailByte) {

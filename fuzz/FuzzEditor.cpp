@@ -149,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 9: {
           const std::string text = in.Bytes(std::size_t(in.Byte() % 12));
           const int x = in.Byte() + 30, y = in.Byte() % 160;
-          editor.DragDrop(in.Byte() & 1, text, 0, x, y, in.Byte() % 4 - 1);
+          const bool fromSelf = in.Byte() & 1;
+          const int mode = in.Byte() % 4 - 1;
+          editor.DragDrop(fromSelf, text, 0, x, y, mode);
           break;
         }
       }
