@@ -216,6 +216,12 @@ void TCustomVelEdit::TypeString(std::string_view text) {
     return;
   }
   if (insert.empty()) return;
+  // Composed text that holds line breaks makes lines of them, as a paste does; a line never
+  // holds a CR or LF byte of its own.
+  if (insert.find_first_of("\r\n") != std::string::npos) {
+    ReplaceSelection(insert);
+    return;
+  }
   AddFirstLine(true);
   const int line = caretPos_.Line;
   const int c = caretPos_.Char;
