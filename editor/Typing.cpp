@@ -271,6 +271,9 @@ void TCustomVelEdit::DeleteLastCharacter() {
       const int n = int(s.size());
       std::string removed;
       std::string removedBreak;  // the break a join took, for the history
+      // Where the deleted bytes began; the caret may stand elsewhere once trimming has taken
+      // the blanks the deletion left at the line's end.
+      TextPoint from{0, 0};
       // The nearest earlier line indented less than `limit`; its indentation, or 0.
       auto shallowerIndent = [&](int limit) {
         for (int l = line - 1; l >= 1; --l) {
@@ -332,6 +335,7 @@ void TCustomVelEdit::DeleteLastCharacter() {
           StoreEditedLine(line - 1, std::string_view(s).substr(0, std::size_t(c - 1 - count)), {},
                           std::string_view(s).substr(std::size_t(c - 1)), false);
           SetCaretColumn(c - count);
+          from = {c - count, line};
         } else {
           int column = c - 1;
           while (column > 1 && IsByteType(s, column, TMbcsByteType::mbTrailByte)) --column;
@@ -339,10 +343,12 @@ void TCustomVelEdit::DeleteLastCharacter() {
           StoreEditedLine(line - 1, std::string_view(s).substr(0, std::size_t(column - 1)), {},
                           std::string_view(s).substr(std::size_t(c - 1)), false);
           SetCaretColumn(column);
+          from = {column, line};
         }
       }
-      if (!(caretPos_ == before))
-        undoList_->RecordChange(urDeleteBeforeCaret, caretPos_, before, removed, smNormal, {0, 0},
+      if (from.Line == 0) from = caretPos_;
+      if (!(from == before))
+        undoList_->RecordChange(urDeleteBeforeCaret, from, before, removed, smNormal, {0, 0},
                                 false, removedBreak);
     }
     EnsureCaretVisible();

@@ -355,6 +355,17 @@ TEST_F(TypingRecordTest, CaseCommandsChangeTheWordOrCharacterInEveryMode) {
   }
 }
 
+// Backspace that leaves a blank at the line's end, which trimming takes: the record starts
+// where the deleted byte was, so that undo puts back exactly "-- y".
+TEST_F(TypingRecordTest, BackspaceBeforeATrimmedBlankUndoesExactly) {
+  editor.SetOptions(Options({eoTrimTrailingSpaces}, {eoScrollPastEol}));
+  Load("-- y|");
+  Run(ecDeleteLastChar);
+  EXPECT_EQ(editor.Lines()[0], "--");
+  Run(ecUndo);
+  EXPECT_EQ(editor.Lines()[0], "-- y");
+}
+
 class TypingMarksTest : public TypingRecordTest {
  protected:
   TVelEditMark* AddMark(int line) {
