@@ -101,10 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
         case 3:
-          // Normal selections only for now: undo after column deletions over lines of
-          // different lengths is known to go wrong (fuzz/known/), and is being mended.
-          editor.SetSelectionMode(vel::smNormal);
-          in.Byte();
+          editor.SetSelectionMode(vel::TVelSelectionMode(in.Byte() % 3));
           break;
         case 4: {
           const vel::TextPoint a{in.Byte() % 30 + 1, in.Byte() % 8 + 1};
