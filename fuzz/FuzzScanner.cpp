@@ -1,6 +1,6 @@
 // The SQL scanner on arbitrary bytes: no crash and no read outside a line (each line is a
-// buffer of its own size), the states an editor stores equal a scan line by line, and
-// scanning the whole text at once finds the same tokens.
+// buffer of its own size), tokens that cover each line, and the states an editor stores,
+// before and after an edit of its lines, equal to a scan from the first line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,21 +20,15 @@ namespace {
 struct Token {
   std::size_t Start;
   std::size_t Length;
-  int Kind;
-  bool operator==(const Token&) const = default;
 };
 
-// The tokens of `text` from `state`, positions counted from `offset`; line-break tokens of a
-// whole text are left out. Returns the state at the end.
-std::int32_t Scan(vel::TSQLHighlighter& scanner, std::string_view text, std::int32_t state,
-                  std::size_t offset, std::vector<Token>& tokens) {
+// The tokens of a line scanned from `state`; returns the state at its end.
+std::int32_t Scan(vel::TSQLHighlighter& scanner, std::string_view line, std::int32_t state,
+                  std::vector<Token>& tokens) {
   scanner.RestoreRange(state);
-  scanner.StartLine(text, 0);
+  scanner.StartLine(line, 0);
   while (!scanner.AtLineEnd()) {
-    const std::string_view token = scanner.TokenText();
-    if (token.empty() || (token[0] != '\r' && token[0] != '\n'))
-      tokens.push_back({offset + std::size_t(scanner.TokenStart()), token.size(),
-                        scanner.TokenKind()});
+    tokens.push_back({std::size_t(scanner.TokenStart()), scanner.TokenText().size()});
     scanner.NextToken();
   }
   return std::int32_t(scanner.CurrentRange());
@@ -50,7 +44,7 @@ std::vector<std::int32_t> ScanStates(vel::TSQLHighlighter& scanner,
   for (std::string_view line : lines) {
     states.push_back(state);
     tokens.clear();
-    state = Scan(scanner, line, state, 0, tokens);
+    state = Scan(scanner, line, state, tokens);
     // The tokens cover the line, in order, without gaps.
     std::size_t at = 0;
     for (const Token& token : tokens) {

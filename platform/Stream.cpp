@@ -266,11 +266,15 @@ bool RewriteAt(int fd, const std::string& bytes) {
   return ::ftruncate(fd, off_t(bytes.size())) == 0 && SyncFile(fd);
 }
 
-void SyncFolder(const std::string& folder) {
+// Makes the folder's entries durable; a folder that cannot be opened is no failure here.
+bool SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  SyncFile(fd);
+  if (fd < 0) return true;
+  const bool synced = SyncFile(fd);
+  const int error = errno;
   ::close(fd);
+  errno = error;
+  return synced;
 }
 
 // Makes a folder and the folders above it as needed; true when it can be written.
@@ -305,6 +309,22 @@ std::string RandomSuffix() {
   std::string suffix(6, 'X');
   for (char& c : suffix) c = kChars[pick(generator)];
   return suffix;
+}
+
+// Creates `prefix` + a random suffix, not there before, and holds it locked while it lives,
+// so that a later save never takes it for one a killed save left; -1 on failure (errno set).
+int OpenNamedTemporary(const std::string& prefix, int flags, unsigned mode, std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = prefix + RandomSuffix();
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  path.clear();
+  return -1;
 }
 
 }  // namespace
@@ -383,19 +403,8 @@ bool TSafeFileStream::OpenTemporary(unsigned mode) {
   // Kernels and file systems without unnamed files get a named one, which a later save
   // removes if this one is killed before it ends.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = tempPrefix_ + RandomSuffix();
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      // Held while it lives, so that another save never takes it for a stale one.
-      ::flock(fd, LOCK_EX | LOCK_NB);
-      fd_ = fd;
-      tempPath_ = std::move(path);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  fd_ = OpenNamedTemporary(tempPrefix_, O_RDWR, mode, tempPath_);
+  return fd_ >= 0;
 }
 
 void TSafeFileStream::RemoveStaleTemporaries() noexcept {
@@ -518,13 +527,7 @@ void TSafeFileStream::Commit() {
 
   // Without this the rename may not survive a crash. The new content is in place by now, but
   // reporting the failure keeps the text in the editor so it can be saved again.
-  int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    bool synced = SyncFile(folder);
-    const int error = errno;
-    ::close(folder);
-    if (!synced) ThrowWrite(error);
-  }
+  if (!SyncFolder(folder_)) ThrowWrite();
 }
 
 void TSafeFileStream::CommitInPlace() {
@@ -572,15 +575,8 @@ std::string TSafeFileStream::WriteBackup(const std::string& bytes) {
   // when complete: a backup that exists is a whole one.
   std::string partial;
   int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-      partial = prefix + RandomSuffix();
-      fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) FailCommit();
-    ::flock(fd, LOCK_EX | LOCK_NB);
-  }
+  if (fd < 0) fd = OpenNamedTemporary(prefix, O_WRONLY, 0600, partial);
+  if (fd < 0) FailCommit();
   bool done = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() && SyncFile(fd);
   std::string path;
   for (int attempt = 0; done && path.empty() && attempt < 100; ++attempt) {
