@@ -125,11 +125,8 @@ void TCustomVelEdit::PlaceCaret(TextPoint value, bool scrollIntoView) {
   int line = value.Line;
   if (line > LineCount()) line = LineCount();
   if (line < 1) line = 1;
-  int maxColumn;
-  if (options_.Contains(eoScrollPastEol))
-    maxColumn = maxLeftChar_;
-  else
-    maxColumn = LineCount() == 0 ? 1 : int(lines_->Get(line - 1).size()) + 1;
+  int maxColumn = LineCount() == 0 ? 1 : int(lines_->Get(line - 1).size()) + 1;
+  if (options_.Contains(eoScrollPastEol)) maxColumn = LastColumnPast(maxColumn - 1);
   int column = std::max(std::min(value.Char, maxColumn), 1);
 
   if (column == caretPos_.Char && line == caretPos_.Line) {
@@ -221,23 +218,20 @@ bool TCustomVelEdit::IsInSelection(TextPoint p) const {
 namespace {
 
 // Clamps a selection end as both setters do. With no lines the line becomes 0.
-TextPoint ClampSelectionPoint(TextPoint p, int maxLeftChar, TVelSelectionMode mode,
+TextPoint ClampSelectionPoint(TextPoint p, const TCustomVelEdit& editor, TVelSelectionMode mode,
                               const TVelEditStringList& lines) {
-  p.Char = ClampValue(p.Char, 1, maxLeftChar);
   p.Line = ClampValue(p.Line, 1, lines.Count());
-  if (mode == smNormal) {
-    if (p.Line < 1 || p.Line > lines.Count())
-      p.Char = 1;
-    else
-      p.Char = std::min(p.Char, int(lines.Get(p.Line - 1).size()) + 1);
-  }
+  const bool onLine = p.Line >= 1 && p.Line <= lines.Count();
+  const int length = onLine ? int(lines.Get(p.Line - 1).size()) : 0;
+  p.Char = ClampValue(p.Char, 1, editor.LastColumnPast(length));
+  if (mode == smNormal) p.Char = onLine ? std::min(p.Char, length + 1) : 1;
   return p;
 }
 
 }  // namespace
 
 void TCustomVelEdit::SetSelectionBegin(TextPoint value) {
-  TextPoint p = ClampSelectionPoint(value, maxLeftChar_, selectionMode_, *lines_);
+  TextPoint p = ClampSelectionPoint(value, *this, selectionMode_, *lines_);
   bool counted;
   if (HasSelection()) {
     int first = std::min({p.Line, selectionBegin_.Line, selectionEnd_.Line});
@@ -254,7 +248,7 @@ void TCustomVelEdit::SetSelectionBegin(TextPoint value) {
 
 void TCustomVelEdit::SetSelectionEnd(TextPoint value) {
   if (options_.Contains(eoNoSelection)) return;
-  TextPoint p = ClampSelectionPoint(value, maxLeftChar_, selectionMode_, *lines_);
+  TextPoint p = ClampSelectionPoint(value, *this, selectionMode_, *lines_);
   if (p == selectionEnd_) return;
   // The history's replays select exactly the bytes they recorded.
   if (!exactColumns_ && p.Line >= 1 && p.Line <= LineCount()) {

@@ -61,7 +61,7 @@ std::vector<std::string_view> SplitSegments(std::string_view text) {
 
 std::string TCustomVelEdit::SelectedText() const { return SelectedBytes(true); }
 
-std::string TCustomVelEdit::SelectedBytes(bool padColumns) const {
+std::string TCustomVelEdit::SelectedBytes(bool padColumns, std::vector<int>* rowColumns) const {
   if (!HasSelection()) return {};
   const TextPoint f = SelectionFirst();
   const TextPoint s = SelectionLast();
@@ -99,6 +99,7 @@ std::string TCustomVelEdit::SelectedBytes(bool padColumns) const {
         const int to = CharacterColumn(text, b);
         const std::string_view row = BytesBetween(text, from, to);
         out += row;
+        if (rowColumns) rowColumns->push_back(from);
         if (pad && int(row.size()) < to - from)
           out.append(std::size_t(to - from) - row.size(), ' ');
       }
@@ -123,8 +124,10 @@ std::string TCustomVelEdit::SelectedBreaks() const {
 void TCustomVelEdit::RecordSelected(TVelEditUndoList& list, TUndoReason reason, TextPoint start,
                                     TextPoint end, TVelSelectionMode mode,
                                     TextPoint overwrittenEnd) {
-  list.RecordChange(reason, start, end, SelectedBytes(false), mode, overwrittenEnd, false,
-                    SelectedBreaks());
+  std::vector<int> rowColumns;
+  std::string bytes = SelectedBytes(false, &rowColumns);
+  list.RecordChange(reason, start, end, bytes, mode, overwrittenEnd, false, SelectedBreaks(),
+                    std::move(rowColumns));
 }
 
 void TCustomVelEdit::SetLineTrimmed(int index, std::string_view text) {
@@ -358,14 +361,26 @@ void TCustomVelEdit::ReplaceSelectionWith(TVelSelectionMode pasteMode, std::stri
     try {
       TextPoint bb = SelectionFirst();
       const TextPoint be = SelectionLast();
+      // Text replacing a stream of text goes exactly where it began, also where the deletion
+      // joined the bytes either side into one character: its record says so.
+      const bool exactStart =
+          HasSelection() && selectionMode_ == smNormal && pasteMode != smColumn;
       if (HasSelection()) {
         bb = DeleteSelectedText(bb, be);
         // A column block's edge may fall inside a character of this line.
-        if (bb.Line >= 1 && bb.Line <= LineCount())
+        if (!exactStart && bb.Line >= 1 && bb.Line <= LineCount())
           bb.Char = CharacterColumn(lines_->Get(bb.Line - 1), bb.Char);
         SetCaretPos(bb);
       }
-      if (!insert.empty()) InsertTextAtCaret(pasteMode, insert, recordPieces, breaks);
+      const bool wasExact = exactColumns_;
+      exactColumns_ = wasExact || exactStart;
+      try {
+        if (!insert.empty()) InsertTextAtCaret(pasteMode, insert, recordPieces, breaks);
+      } catch (...) {
+        exactColumns_ = wasExact;
+        throw;
+      }
+      exactColumns_ = wasExact;
       if (caretPos_.Line < 1) SetCaretLine(1);
     } catch (...) {
       lines_->EndUpdate();

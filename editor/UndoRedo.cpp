@@ -148,8 +148,7 @@ void TCustomVelEdit::UndoOneRecord() {
   // An undo gives back the bytes as they were, blanks at line ends included.
   options_.Exclude(eoTrimTrailingSpaces);
   // Bytes that later edits joined into other characters are still taken back one by one.
-  // Column blocks keep to whole characters row by row, as their edit did.
-  exactColumns_ = rec->SelectionMode != smColumn;
+  exactColumns_ = true;
   auto finish = [&] {
     exactColumns_ = false;
     SetSelectionMode(savedMode);
@@ -191,7 +190,10 @@ void TCustomVelEdit::UndoOneRecord() {
         lines_->Add({});
       }
       PlaceCaretAndSelection(p, p, p);
-      ReplaceSelectionPrimitive(m, rec->Text, false, rec->Breaks);
+      if (m == smColumn && !rec->RowColumns.empty())
+        PutBackRows(p.Line, rec->Text, rec->RowColumns);
+      else
+        ReplaceSelectionPrimitive(m, rec->Text, false, rec->Breaks);
       const TextPoint q = caretAtStart ? s : e;
       if (reason == urDeleteBeforeCaret || reason == urDeleteAfterCaret)
         SetCaretPos(q);
@@ -233,6 +235,28 @@ void TCustomVelEdit::UndoOneRecord() {
   finish();
 }
 
+void TCustomVelEdit::PutBackRows(int firstLine, std::string_view rows,
+                                 const std::vector<int>& columns) {
+  const std::vector<std::string_view> segments = Segments(rows);
+  lines_->BeginUpdate();
+  try {
+    for (std::size_t i = 0; i < segments.size() && i < columns.size(); ++i) {
+      const int line = firstLine + int(i);
+      if (segments[i].empty() || line < 1 || line > LineCount()) continue;
+      std::string text(lines_->Get(line - 1));
+      const std::size_t at = std::size_t(std::max(columns[i], 1) - 1);
+      // Blanks trimmed from before the block come back with it.
+      if (text.size() < at) text.resize(at, ' ');
+      text.insert(at, segments[i]);
+      lines_->Put(line - 1, text);
+    }
+  } catch (...) {
+    lines_->EndUpdate();
+    throw;
+  }
+  lines_->EndUpdate();
+}
+
 void TCustomVelEdit::RedoOneRecord() {
   const std::unique_ptr<TVelEditUndoItem> rec = redoList_->TakeLastRecord();
   if (!rec) return;
@@ -243,6 +267,8 @@ void TCustomVelEdit::RedoOneRecord() {
   options_.Include(eoScrollPastEol);
   // Records written now belong to the replayed step: they must not end the chance to redo.
   redoInProgress_ = true;
+  // A replay finds the text as its edit did; column blocks take whole characters row by row,
+  // as their edit did.
   exactColumns_ = rec->SelectionMode != smColumn;
   auto finish = [&] {
     redoInProgress_ = false;

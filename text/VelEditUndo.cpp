@@ -27,11 +27,11 @@ void TVelEditUndoList::Assign(const TVelEditUndoList& source) {
 void TVelEditUndoList::RecordChange(TUndoReason reason, TextPoint start, TextPoint end,
                                     std::string_view text, TVelSelectionMode mode,
                                     TextPoint overwrittenEnd, bool caretStays,
-                                    std::string_view breaks) {
+                                    std::string_view breaks, std::vector<int> rowColumns) {
   if (lockDepth_ > 0) return;
   // Built before any counter changes, so a failed allocation leaves the list as it was.
   TVelEditUndoItem item{reason,         mode,       start, end, std::string(text), 0,
-                        overwrittenEnd, caretStays, std::string(breaks)};
+                        overwrittenEnd, caretStays, std::string(breaks), std::move(rowColumns)};
   if (openBlockStep_ != 0) {
     item.StepNumber = openBlockStep_;
   } else {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/VelEditTypes.h"
 
@@ -50,6 +51,9 @@ struct TVelEditUndoItem {
   // n for LF, c for CR LF, r for CR. Text put back by an undo or redo ends its lines with
   // them; without them its lines take the break of the line they go into.
   std::string Breaks = {};
+  // A deleted column block: the byte column each row's bytes began at. Its undo puts them
+  // back exactly there, even where the bytes either side have since become one character.
+  std::vector<int> RowColumns = {};
 
   void Assign(const TVelEditUndoItem& source) { *this = source; }
 
@@ -75,7 +79,8 @@ class TVelEditUndoList {
   // Appends a record unless suspended; drops the oldest records beyond MaxRecords.
   void RecordChange(TUndoReason reason, TextPoint start, TextPoint end, std::string_view text,
                     TVelSelectionMode mode, TextPoint overwrittenEnd = {0, 0},
-                    bool caretStays = false, std::string_view breaks = {});
+                    bool caretStays = false, std::string_view breaks = {},
+                    std::vector<int> rowColumns = {});
 
   void OpenBlock();
   void CloseBlock();

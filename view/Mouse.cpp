@@ -181,10 +181,10 @@ void TCustomVelEdit::DblClick() {
 
 void TCustomVelEdit::SelectWordAt(TextPoint p) {
   if (LineCount() == 0) return;
-  p.Char = ClampValue(p.Char, 1, maxLeftChar_);
   p.Line = ClampValue(p.Line, 1, LineCount());
   const std::string_view s = lines_->Get(p.Line - 1);
   const int n = int(s.size());
+  p.Char = ClampValue(p.Char, 1, LastColumnPast(n));
   if (p.Char > n) {
     PlaceCaret({n + 1, p.Line}, true);
     return;

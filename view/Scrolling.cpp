@@ -35,8 +35,10 @@ void TCustomVelEdit::UpdateScrollBars() {
   if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth) {
     TScrollInfo info;
     info.Min = 1;
-    info.Max = options_.Contains(eoScrollPastEol) ? maxLeftChar_
-                                                  : std::max(lines_->LongestLineLength(), 1);
+    info.Max = std::max(HorizontalScrollLimit(), 1);
+    // Scrolled out along a long line, the view stays where it is when the caret leaves it.
+    if (options_.Contains(eoScrollPastEol))
+      info.Max = std::max(info.Max, firstVisibleColumn_ + visibleColumnCount_ - 1);
     info.Page = visibleColumnCount_;
     info.Pos = firstVisibleColumn_;
     info.DisableNoScroll = !hideShow;
@@ -102,7 +104,7 @@ void TCustomVelEdit::WMHScroll(int code, int position) {
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: SetFirstVisibleColumn(position); break;
     case SB_LEFT: SetFirstVisibleColumn(1); break;
-    case SB_RIGHT: SetFirstVisibleColumn(maxLeftChar_); break;
+    case SB_RIGHT: SetFirstVisibleColumn(HorizontalScrollLimit()); break;
     default: break;
   }
 }

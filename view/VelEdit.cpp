@@ -444,8 +444,14 @@ void TCustomVelEdit::SetTopLine(int value) {
   StatusChanged({scTopLine});
 }
 
+int TCustomVelEdit::HorizontalScrollLimit() {
+  if (!options_.Contains(eoScrollPastEol)) return lines_->LongestLineLength();
+  // The caret may stand beyond MaxLeftChar in a long line, and must still be seen there.
+  return std::max(maxLeftChar_, TextToDisplay(caretPos_).Column);
+}
+
 void TCustomVelEdit::SetFirstVisibleColumn(int value) {
-  int upper = options_.Contains(eoScrollPastEol) ? maxLeftChar_ : lines_->LongestLineLength();
+  const int upper = HorizontalScrollLimit();
   value = std::max(std::min(value, upper - visibleColumnCount_ + 1), 1);
   if (value == firstVisibleColumn_) return;
   firstVisibleColumn_ = value;

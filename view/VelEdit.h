@@ -1,6 +1,7 @@
 // The editor control: owns the document and everything that edits and shows it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -157,6 +158,11 @@ class TCustomVelEdit {
   bool InsertMode() const { return insertMode_; }
   void SetInsertMode(bool value);
   int MaxLeftChar() const { return maxLeftChar_; }
+  // The last column the caret or a block may reach past the end of a line of `length` bytes:
+  // MaxLeftChar, but never short of a long line's end and some room after it, where blanks
+  // typed and trimmed still leave the caret after them.
+  int LastColumnPast(int length) const { return std::max(maxLeftChar_, length + kRoomPastLongLine); }
+  static constexpr int kRoomPastLongLine = 256;
   void SetMaxLeftChar(int value);
   TVelEditorOptions Options() const { return options_; }
   void SetOptions(TVelEditorOptions value);
@@ -200,6 +206,8 @@ class TCustomVelEdit {
   void SetTopLine(int value);
   int FirstVisibleColumn() const { return firstVisibleColumn_; }
   void SetFirstVisibleColumn(int value);
+  // The last display column the view may scroll to.
+  int HorizontalScrollLimit();
   void EnsureCaretVisible(bool forceToMiddle = false);
   void MeasureCharacterCell();
   void RecalcVisibleArea(bool fontChanged);
@@ -385,7 +393,8 @@ class TCustomVelEdit {
   std::string SelectedText() const;
   // The selected bytes; column rows short of the block are padded with spaces only when
   // asked (the clipboard's block is rectangular; the history keeps exactly what went).
-  std::string SelectedBytes(bool padColumns) const;
+  // In column mode `rowColumns` receives the column each row begins at.
+  std::string SelectedBytes(bool padColumns, std::vector<int>* rowColumns = nullptr) const;
   // The breaks of the lines the selected text joins (BreakLetter each); none in column mode.
   std::string SelectedBreaks() const;
   // Stores line `index` (0-based), without trailing spaces under eoTrimTrailingSpaces.
@@ -572,6 +581,8 @@ class TCustomVelEdit {
   // Takes back or replays the newest record of the undo or redo history.
   void UndoOneRecord();
   void RedoOneRecord();
+  // Puts the rows of a deleted column block back, each at its own byte column.
+  void PutBackRows(int firstLine, std::string_view rows, const std::vector<int>& columns);
   // -- replace: private members of selection replacement --
   // Deletes the covered text of first..last in SelectionMode; returns where the caret goes.
   TextPoint DeleteSelectedText(TextPoint first, TextPoint last);

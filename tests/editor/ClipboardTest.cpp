@@ -172,6 +172,26 @@ const CopyCase kCopyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CopyTest, ::testing::ValuesIn(kCopyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Lines longer than MaxLeftChar: every byte is copied, and a long paste undoes whole.
+TEST_F(ClipboardFixture, LinesLongerThanMaxLeftCharCopyAndUndoWhole) {
+  const std::string longLine(3000, 'a');
+  editor.Lines().Add(longLine);
+  editor.Lines().Add("x");
+  Run(ecSelectAll);
+  Run(ecCopy);
+  EXPECT_EQ(clipboard.GetData(CF_TEXT), longLine + "\r\nx");
+
+  editor.PlaceCaretAndSelection({1, 2}, {1, 2}, {1, 2});
+  clipboard.Put(CF_TEXT, std::string(2000, 'z'));
+  Run(ecPaste);
+  EXPECT_EQ(editor.CaretPos(), (TextPoint{2001, 2}));
+  editor.ProcessCommand(ecChar, 'y', nullptr);
+  EXPECT_EQ(editor.Lines().Get(1), std::string(2000, 'z') + "yx");
+  while (editor.UndoAvailable()) editor.PerformUndo();
+  EXPECT_EQ(editor.Lines().Get(0), longLine);
+  EXPECT_EQ(editor.Lines().Get(1), "x");
+}
+
 TEST_F(ClipboardFixture, NothingSelectedLeavesTheClipboardAlone) {
   Load(smNormal, "ab|c");
   clipboard.Put(CF_TEXT, "kept");

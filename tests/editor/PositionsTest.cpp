@@ -176,6 +176,31 @@ TEST_F(PositionsTest, SelectionBeginClampsByMode) {
   EXPECT_EQ(editor.SelectionBegin().Char, editor.MaxLeftChar());
 }
 
+// MaxLeftChar bounds the space past a line's end, never the line's own bytes.
+TEST_F(PositionsTest, ALongLineStaysInReachBeyondMaxLeftChar) {
+  const std::string longLine(2000, 'a');
+  editor.Lines().Add(longLine);
+  editor.Lines().Add("short");
+  editor.ProcessCommand(ecLineEnd, '\0', nullptr);
+  EXPECT_EQ(editor.CaretPos(), (TextPoint{2001, 1}));
+  // The caret is scrolled into view there.
+  EXPECT_GT(editor.FirstVisibleColumn() + editor.VisibleColumnCount(), 2001);
+  // Typed in order, a blank that trimming takes from the line's end included.
+  SetOption(eoTrimTrailingSpaces, true);
+  for (const char c : {'x', ' ', 'y'}) editor.ProcessCommand(ecChar, c, nullptr);
+  EXPECT_EQ(editor.Lines().Get(0), longLine + "x y");
+  editor.SetCaretPos({5000, 2});
+  EXPECT_EQ(editor.CaretPos(), (TextPoint{editor.MaxLeftChar(), 2}));
+
+  editor.SetSelectionMode(smColumn);
+  editor.SetSelectionBegin({5000, 1});
+  EXPECT_EQ(editor.SelectionBegin(), (TextPoint{2003 + TCustomVelEdit::kRoomPastLongLine, 1}));
+  editor.SetSelectionMode(smNormal);
+  editor.SetSelectionBegin({1, 1});
+  editor.SetSelectionEnd({1500, 1});
+  EXPECT_EQ(editor.SelectedText(), std::string(1499, 'a'));
+}
+
 TEST_F(PositionsTest, NoSelectionOptionStopsOnlyTheMovingEnd) {
   SetLines({"abcdef"});
   TVelEditorOptions options = editor.Options();

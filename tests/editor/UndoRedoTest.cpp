@@ -153,6 +153,48 @@ TEST_F(UndoFixture, UndoPutsTextBackBetweenBytesTheDeletionJoined) {
   EXPECT_EQ(editor.Lines()[0], "\xE6\x97\xA5");
 }
 
+// Text typed over such a selection goes where the selection began, between the bytes.
+TEST_F(UndoFixture, TextTypedOverASelectionGoesWhereItBeganBetweenJoinedBytes) {
+  TCodePageScope utf8{TCodePage::Utf8()};
+  for (const TVelEditorCommand command : {ecChar, ecImeStr}) {
+    SCOPED_TRACE(int(command));
+    SetLines({"\xCAXY\xBA"});
+    editor.PlaceCaretAndSelection({4, 1}, {2, 1}, {4, 1});
+    char q[] = "Q";
+    editor.ProcessCommand(command, 'Q', command == ecImeStr ? q : nullptr);
+    EXPECT_EQ(editor.Lines()[0], "\xCAQ\xBA");
+    editor.PerformUndo();
+    EXPECT_EQ(editor.Lines()[0], "\xCAXY\xBA");
+    editor.PerformRedo();
+    EXPECT_EQ(editor.Lines()[0], "\xCAQ\xBA");
+  }
+}
+
+// The same in column mode: each row's bytes go back exactly where they were taken from,
+// and a character typed over the block that joins a stray byte comes out whole.
+TEST_F(UndoFixture, ColumnUndoPutsRowsBackBetweenBytesTheEditJoined) {
+  TCodePageScope utf8{TCodePage::Utf8()};
+  SetOption(eoTrimTrailingSpaces, false);
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed);
+    SetLines({"b\xD2Q\x8B", "b\xD2Rs\x8B", "b"});
+    editor.SetSelectionMode(smColumn);
+    editor.PlaceCaretAndSelection({4, 2}, {3, 1}, {4, 2});
+    if (typed)
+      editor.ProcessCommand(ecChar, '\x8B', nullptr);
+    else
+      editor.ProcessCommand(ecDeleteChar, '\0', nullptr);
+    ASSERT_EQ(editor.Lines()[0], typed ? "b\xD2\x8B\x8B" : "b\xD2\x8B");
+    ASSERT_EQ(editor.Lines()[1], "b\xD2s\x8B");
+    while (editor.UndoAvailable()) editor.PerformUndo();
+    EXPECT_EQ(Text(), "b\xD2Q\x8B\nb\xD2Rs\x8B\nb");
+    while (editor.RedoAvailable()) editor.PerformRedo();
+    EXPECT_EQ(editor.Lines()[0], typed ? "b\xD2\x8B\x8B" : "b\xD2\x8B");
+    EXPECT_EQ(editor.Lines()[1], "b\xD2s\x8B");
+    editor.SetSelectionMode(smNormal);
+  }
+}
+
 TEST_F(UndoFixture, TypedRunIsOneStepOnlyWithGroupUndo) {
   for (bool group : {true, false}) {
     SCOPED_TRACE(group);
