@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +122,43 @@ TEST(SaveSafety, AnInPlaceRewriteThatCannotFitChangesNothing) {
   Save(dir.File("b.sql"), "new\n");
   EXPECT_EQ(ReadFileBytes(path), "new\n");  // both names, one file
   EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"a.sql", "b.sql"}));
+}
+
+// A real full disk: a small tmpfs in a mount namespace of a child's own (root only). A save
+// that replaces the file and one that rewrites a hard-linked file in place both fail with the
+// system's reason, and leave the old bytes and no other file behind.
+TEST(SaveSafety, AFullDiskFailsTheSaveAndChangesNothing) {
+  TTempDir dir;
+  const std::string disk = dir.File("disk");
+  ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+  const std::string result = RunInChildProcess([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=128k") != 0)
+      return "no mount";
+    const std::string path = disk + "/a.sql";
+    const std::string old = Text('o', 1).substr(0, 30000);
+    WriteFileBytes(path, old);
+    // The rest of the disk is taken.
+    const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+    std::string out;
+    for (const char* name : {"a.sql", "b.sql"}) {
+      if (std::string(name) == "b.sql") ::link(path.c_str(), (disk + "/b.sql").c_str());
+      out += MessageOf([&] { Save(disk + "/" + name, Text('n', 1).substr(0, 30000)); });
+      out += ReadFileBytes(path) == old ? " | kept |" : " | changed |";
+      for (const std::string& file : ListFolder(disk)) out += " " + file;
+      out += "\n";
+    }
+    return out;
+  });
+  if (result == "no mount") GTEST_SKIP() << "no mount namespace for a small disk here";
+  EXPECT_EQ(result,
+            "Stream write error\nNo space left on device | kept | a.sql filler\n"
+            "Stream write error\nNo space left on device | kept | a.sql b.sql filler\n");
 }
 
 // A child saves a large text over and over; it is killed at several moments. Each time the
