@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build (core and Qt offscreen tests), then the
-# core tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz
-# target for a fixed time under both sanitizers.
+# Builds and runs every test: the normal build (core and Qt offscreen tests), the
+# installation and the Debian package, then the core tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a fixed time under both sanitizers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -25,6 +25,13 @@ run_tests() {
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build/test" -j "$jobs"
 run_tests "$root/build/test"
+
+# The installation and the Debian package, from a release build of the program alone: the
+# laid-out files through the desktop validators, the package's fields, contents and program.
+cmake -S "$root" -B "$root/build/package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
+cmake --build "$root/build/package" -j "$jobs"
+sh "$root/tests/packaging/check_package.sh" "$root/build/package"
 
 cmake -S "$root" -B "$root/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELMORA_SANITIZE=ON -DVELMORA_WITH_QT=OFF -DVELMORA_BENCH=OFF

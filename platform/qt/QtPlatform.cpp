@@ -1,6 +1,7 @@
 #include "platform/qt/QtPlatform.h"
 
 #include <QFontInfo>
+#include <QIcon>
 #include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
@@ -307,9 +308,23 @@ void TQtTimerService::Stop(TTimer& timer) { timers_.erase(&timer); }
 
 // ---- Application ----
 
+namespace {
+
+// The name of the desktop entry, the icon and the AppStream metainfo.
+constexpr char kApplicationId[] = "org.velmora.Velmora";
+
+}  // namespace
+
 TVelApplication::TVelApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("velmora");
   setApplicationDisplayName("Velmora");
+  setApplicationVersion(VELMORA_VERSION);
+  // Desktops match the windows to the installed desktop entry, and its icon, by this name.
+  setDesktopFileName(kApplicationId);
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/%1-%2.png").arg(kApplicationId).arg(size));
+  setWindowIcon(icon);
   SetFontEngine(&fonts_);
   SetDialogs(&dialogs_);
   SetTimerService(&timers_);

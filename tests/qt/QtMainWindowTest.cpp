@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
@@ -59,6 +61,16 @@ TEST_F(QtMainWindowTest, WindowHasTheDesignedCaptionSizeAndPosition) {
   window.show();
   EXPECT_EQ(window.EditorWidget().geometry(), window.rect());  // the editor fills it
   EXPECT_GT(window.Form().txtEditor().VisibleLineCount(), 20);
+}
+
+// The window carries the icon and names the desktop entry it was installed with.
+TEST_F(QtMainWindowTest, WindowCarriesTheApplicationIconAndDesktopEntry) {
+  TMainWindow window;
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "org.velmora.Velmora");
+  EXPECT_EQ(QCoreApplication::applicationVersion(), VELMORA_VERSION);
+  const QIcon icon = window.windowIcon();
+  for (const int size : {16, 32, 48, 256})
+    EXPECT_EQ(icon.pixmap(size, size).width(), size) << size;
 }
 
 TEST_F(QtMainWindowTest, CourierNewResolvesToAFixedPitchFace) {
