@@ -74,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{"tab after text", "ab\tc", 4, 4, 5},
                       DisplayCase{"two tabs", "\t\t", 3, 3, 7},
                       DisplayCase{"virtual space", "ab", 8, 6, 6},
-                      DisplayCase{"tab then virtual", "\t", 8, 4, 11}),
+                      DisplayCase{"tab then virtual", "\t", 8, 4, 11},
+                      DisplayCase{"long run then tab", "0123456789abcdef\tx", 8, 19, 26},
+                      DisplayCase{"tab at an eighth byte", "01234567\t", 8, 10, 17},
+                      DisplayCase{"inside a long run", "0123456789abcdefghij", 8, 13, 13}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n) if (ch == ' ') ch = '_';
@@ -174,6 +177,18 @@ TEST_F(PositionsTest, SelectionBeginClampsByMode) {
   EXPECT_EQ(editor.SelectionBegin(), (TextPoint{9, 2}));  // column: virtual space allowed
   editor.SetSelectionBegin({5000, 1});
   EXPECT_EQ(editor.SelectionBegin().Char, editor.MaxLeftChar());
+}
+
+// Long runs of one-cell bytes around characters of several bytes and cells.
+TEST_F(PositionsTest, TextToDisplayCountsCellsOfUtf8AfterLongRuns) {
+  const TCodePageScope utf8{TCodePage::Utf8()};
+  SetLines({"0123456789\xC3\xA9" "abcdefgh" "\xE6\x97\xA5" "z"});
+  EXPECT_EQ(editor.TextToDisplay({11, 1}).Column, 11);  // before the two-byte letter
+  EXPECT_EQ(editor.TextToDisplay({13, 1}).Column, 12);  // after it: one cell
+  EXPECT_EQ(editor.TextToDisplay({21, 1}).Column, 20);  // before the wide character
+  EXPECT_EQ(editor.TextToDisplay({24, 1}).Column, 22);  // after it: two cells
+  EXPECT_EQ(editor.TextToDisplay({25, 1}).Column, 23);
+  EXPECT_EQ(editor.TextToDisplay({27, 1}).Column, 25);  // and virtual space
 }
 
 // MaxLeftChar bounds the space past a line's end, never the line's own bytes.
