@@ -327,6 +327,30 @@ int OpenNamedTemporary(const std::string& prefix, int flags, unsigned mode, std:
   return -1;
 }
 
+// Opens a file without a name in `folder`, locked as a named temporary is, so that it keeps
+// the lock once it is named; -1 when the system cannot make one (errno set).
+int OpenUnnamed(const std::string& folder, int flags, unsigned mode) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | flags | O_CLOEXEC, mode);
+  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// Gives the file `fd` (without a name, or with the name `from`) the new name `prefix` + a
+// random suffix; false on failure (errno set).
+bool LinkUnderNewName(int fd, const std::string& from, const std::string& prefix,
+                      std::string& path) {
+  const std::string source = from.empty() ? "/proc/self/fd/" + std::to_string(fd) : from;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix + RandomSuffix();
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      path = std::move(name);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 TSafeFileStream::TSafeFileStream(const std::string& fileName)
@@ -394,7 +418,7 @@ TSafeFileStream::~TSafeFileStream() {
 
 bool TSafeFileStream::OpenTemporary(unsigned mode) {
   // Without a name until it is complete: a crash leaves nothing behind.
-  int fd = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  const int fd = OpenUnnamed(folder_, O_RDWR, mode);
   if (fd >= 0) {
     fd_ = fd;
     anonymous_ = true;
@@ -508,17 +532,8 @@ void TSafeFileStream::Commit() {
   }
 
   if (!SyncFile(fd_)) FailCommit();
-  if (anonymous_) {
-    // The bytes are complete and on disk: now the file gets a name, for the rename.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0; tempPath_.empty(); ++attempt) {
-      std::string path = tempPrefix_ + RandomSuffix();
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        tempPath_ = std::move(path);
-      else if (errno != EEXIST || attempt == 100)
-        FailCommit();
-    }
-  }
+  // The bytes are complete and on disk: now the file gets a name, for the rename.
+  if (anonymous_ && !LinkUnderNewName(fd_, {}, tempPrefix_, tempPath_)) FailCommit();
   if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) FailCommit();
   tempPath_.clear();
   // NFS reports a failed write back only here.
@@ -574,26 +589,16 @@ std::string TSafeFileStream::WriteBackup(const std::string& bytes) {
   // Written without a name (or under a temporary one a later save removes) and named only
   // when complete: a backup that exists is a whole one.
   std::string partial;
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int fd = OpenUnnamed(folder, O_WRONLY, 0600);
   if (fd < 0) fd = OpenNamedTemporary(prefix, O_WRONLY, 0600, partial);
   if (fd < 0) FailCommit();
-  bool done = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() && SyncFile(fd);
   std::string path;
-  for (int attempt = 0; done && path.empty() && attempt < 100; ++attempt) {
-    std::string name = prefix + "backup-" + RandomSuffix();
-    const int named = partial.empty()
-                          ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(),
-                                     AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW)
-                          : ::link(partial.c_str(), name.c_str());
-    if (named == 0)
-      path = std::move(name);
-    else if (errno != EEXIST)
-      done = false;
-  }
+  const bool done = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() &&
+                    SyncFile(fd) && LinkUnderNewName(fd, partial, prefix + "backup-", path);
   const int error = errno;
   if (!partial.empty()) ::unlink(partial.c_str());
   ::close(fd);
-  if (!done || path.empty()) {
+  if (!done) {
     errno = error;
     FailCommit();
   }

@@ -274,12 +274,7 @@ TModalResult TQtDialogs::MessageBox(const std::string& text, const std::string& 
   }
   QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption),
                   QString::fromLocal8Bit(text), QMessageBox::Ok, QApplication::activeWindow());
-  switch (box.exec()) {
-    case QMessageBox::Yes: return mrYes;
-    case QMessageBox::No: return mrNo;
-    case QMessageBox::Ok: return mrOk;
-    default: return mrCancel;
-  }
+  return box.exec() == QMessageBox::Ok ? mrOk : mrCancel;
 }
 
 void TQtDialogs::ShowException(const std::string& message) {

@@ -1,5 +1,6 @@
 // Saves that are interrupted or cannot replace the file: nothing of the user's text is lost
 // and nothing is left behind.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -65,6 +66,34 @@ TEST(SaveSafety, StaleTemporariesOfAKilledSaveAreRemovedByTheNextSave) {
   EXPECT_EQ(ListFolder(dir.Path()),
             (std::vector<std::string>{".a.sql.velmora-Live01", ".a.sql.velmora-backup-Ab3dE9",
                                       ".b.sql.velmora-Ab3dE9", "a.sql"}));
+}
+
+// The temporary file of a running save, still without a name, is already locked: once it is
+// named for the rename, another save's sweep of stale temporaries leaves it alone.
+TEST(SaveSafety, TheTemporaryFileOfARunningSaveIsLockedFromTheStart) {
+  TTempDir dir;
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "old\n");
+  TSafeFileStream stream(path);
+  stream.WriteBuffer("new\n", 4);
+  // The stream's file: the one of our descriptors that lives in the folder without a name.
+  std::string temporary;
+  DIR* fds = ::opendir("/proc/self/fd");
+  ASSERT_NE(fds, nullptr);
+  while (const dirent* entry = ::readdir(fds)) {
+    const std::string link = "/proc/self/fd/" + std::string(entry->d_name);
+    char target[4096];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, std::size_t(n)).starts_with(dir.Path() + "/#")) temporary = link;
+  }
+  ::closedir(fds);
+  if (temporary.empty()) GTEST_SKIP() << "this file system makes no unnamed files";
+  const int other = ::open(temporary.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  stream.Commit();
+  EXPECT_EQ(ReadFileBytes(path), "new\n");
 }
 
 // Extended attributes, the access list among them, go over to the new file.
