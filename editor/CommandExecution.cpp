@@ -220,7 +220,10 @@ void TCustomVelEdit::MoveCaretWithSelection(TextPoint from, TextPoint to, bool s
   LockUpdates();
   try {
     if (select) {
-      if (!HasSelection()) SetSelectionBegin(from);  // the old caret becomes the anchor
+      // The old caret becomes the anchor, unless a column block of no width already has one.
+      const bool emptyBlock = selectionMode_ == smColumn && selectionEnd_ == from &&
+                              selectionBegin_ != selectionEnd_;
+      if (!HasSelection() && !emptyBlock) SetSelectionBegin(from);
       SetSelectionEnd(to);
     } else {
       SetSelectionBegin(to);

@@ -438,6 +438,9 @@ void TCustomVelEdit::SetTopLine(int value) {
   UpdateScrollBars();
   if (std::abs(delta) < visibleLineCount_) {
     if (HandleAllocated()) host_->ScrollWindow(0, delta * lineHeight_);
+    // Lines invalidated during a change of the line store are still to be sent to the
+    // window: they name the lines where they stood before this scroll.
+    MovePendingInvalidRect(delta * lineHeight_);
   } else {
     Invalidate();
   }
@@ -465,9 +468,13 @@ void TCustomVelEdit::EnsureCaretVisible(bool forceToMiddle) {
   LockUpdates();
   try {
     int x = TextToDisplay(caretPos_).Column;
+    // The caret may stand in the partly visible cell right of the last whole one, but
+    // only where there is such a cell: with whole cells up to the edge it would be unseen.
+    const int lastCaretColumn =
+        firstVisibleColumn_ + visibleColumnCount_ - (PartCellVisible() ? 0 : 1);
     if (x < firstVisibleColumn_)
       SetFirstVisibleColumn(x);
-    else if (x > firstVisibleColumn_ + visibleColumnCount_)
+    else if (x > lastCaretColumn)
       SetFirstVisibleColumn(x - visibleColumnCount_ + 1);
     else
       SetFirstVisibleColumn(firstVisibleColumn_);
@@ -495,7 +502,19 @@ void TCustomVelEdit::EnsureCaretVisible(bool forceToMiddle) {
   UnlockUpdates();
 }
 
+bool TCustomVelEdit::PartCellVisible() const {
+  return ClientWidth() - gutterWidth_ - 2 > visibleColumnCount_ * charWidth_;
+}
+
 // ---- Invalidation ----
+
+void TCustomVelEdit::MovePendingInvalidRect(int dy) {
+  TRect& p = pendingInvalidRect_;
+  if (p.IsEmpty()) return;
+  p.Top = std::clamp(p.Top + dy, 0, ClientHeight());
+  p.Bottom = std::clamp(p.Bottom + dy, 0, ClientHeight());
+  if (p.Top >= p.Bottom) p = {};
+}
 
 void TCustomVelEdit::InvalidateRect(const TRect& rect) {
   if (rect.IsEmpty()) return;

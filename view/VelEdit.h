@@ -638,6 +638,10 @@ class TCustomVelEdit {
   std::vector<int> bracketCandidates_;  // reused by every line of a search
   void GrowMaxLeftCharFor(std::string_view text);
   void InvalidateRect(const TRect& rect);
+  // Moves the rectangle collected during a line store change along with a window scroll.
+  void MovePendingInvalidRect(int dy);
+  // Whether a partly visible cell follows the last whole column.
+  bool PartCellVisible() const;
   void RecreateWindow();
   void RecreateCaret();
   void SetState(std::uint16_t flag, bool on) {

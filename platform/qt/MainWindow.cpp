@@ -1,6 +1,10 @@
 #include "platform/qt/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "app/Main.h"
@@ -9,6 +13,20 @@
 #include "platform/qt/VelEditWidget.h"
 
 namespace vel {
+
+namespace {
+// What a window manager's frame typically adds to the client area.
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 27;
+}  // namespace
+
+QRect FitIntoArea(const QRect& window, const QRect& area) {
+  if (area.isEmpty()) return window;
+  QRect r(window.topLeft(), window.size().boundedTo(area.size()));
+  r.moveLeft(std::clamp(r.left(), area.left(), area.right() + 1 - r.width()));
+  r.moveTop(std::clamp(r.top(), area.top(), area.bottom() + 1 - r.height()));
+  return r;
+}
 
 TMainWindow::TMainWindow(QWidget* parent)
     : QWidget(parent), form_(std::make_unique<TFrmMain>()) {
@@ -21,9 +39,14 @@ TMainWindow::TMainWindow(QWidget* parent)
   editorWidget_ = new TVelEditWidget(form_->txtEditor(), this);  // owned by this widget
   layout->addWidget(editorWidget_);
   // The stored size is the outer size; the frame is the window manager's, so the client
-  // area takes the designed size less a typical frame.
-  resize(form_->Width() - 8, form_->Height() - 27);
-  move(form_->Left(), form_->Top());
+  // area takes the designed size less a typical frame. A small or scaled screen keeps the
+  // whole window, its close button included, in view.
+  const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  QRect outer(form_->Left(), form_->Top(), form_->Width(), form_->Height());
+  if (screen) outer = FitIntoArea(outer, screen->availableGeometry());
+  resize(std::max(outer.width() - kFrameWidth, 1), std::max(outer.height() - kFrameHeight, 1));
+  move(outer.topLeft());
   editorWidget_->setFocus();
 }
 

@@ -1,10 +1,15 @@
 // The main window as a Qt top-level widget around the form's logic.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <memory>
 
 namespace vel {
+
+// A window's outer rectangle as it is where it fits the screen's free area; otherwise shrunk
+// to the area's size and moved into it.
+QRect FitIntoArea(const QRect& window, const QRect& area);
 
 class TFrmMain;
 class TVelEditWidget;

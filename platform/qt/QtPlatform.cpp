@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPalette>
 #include <QTimer>
 #include <cstdlib>
@@ -257,6 +259,22 @@ class TQuestionBox final : public QMessageBox {
   void reject() override {}
 };
 
+// A message box is as narrow as its text; a window manager then cuts its title
+// ("Inform…mora"). Its layout gets a strut as wide as the title as the title bar shows it,
+// with the application's name after it, plus room for the frame's buttons.
+void MakeRoomForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QString shown = box.windowTitle();
+  const QString app = QGuiApplication::applicationDisplayName();
+  if (!app.isEmpty() && !shown.contains(app)) shown += QStringLiteral(" \u2014 ") + app;
+  QFont font = box.font();
+  font.setBold(true);
+  const int width = QFontMetrics(font).horizontalAdvance(shown) * 5 / 4 + 4 * 24;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 TModalResult TQtDialogs::MessageBox(const std::string& text, const std::string& caption,
@@ -266,6 +284,7 @@ TModalResult TQtDialogs::MessageBox(const std::string& text, const std::string& 
                      QString::fromLocal8Bit(text), QMessageBox::Yes | QMessageBox::No,
                      QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Yes);
+    MakeRoomForTitle(box);
     switch (box.exec()) {
       case QMessageBox::Yes: return mrYes;
       case QMessageBox::No: return mrNo;
@@ -274,12 +293,14 @@ TModalResult TQtDialogs::MessageBox(const std::string& text, const std::string& 
   }
   QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption),
                   QString::fromLocal8Bit(text), QMessageBox::Ok, QApplication::activeWindow());
+  MakeRoomForTitle(box);
   return box.exec() == QMessageBox::Ok ? mrOk : mrCancel;
 }
 
 void TQtDialogs::ShowException(const std::string& message) {
   QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
                   QString::fromLocal8Bit(message), QMessageBox::Ok, QApplication::activeWindow());
+  MakeRoomForTitle(box);
   box.exec();
 }
 

@@ -43,7 +43,14 @@ int TVelEditWidget::ClientWidth() const { return viewport()->width(); }
 int TVelEditWidget::ClientHeight() const { return viewport()->height(); }
 void TVelEditWidget::Invalidate() { viewport()->update(); }
 void TVelEditWidget::InvalidateRect(const TRect& rect) { viewport()->update(ToQRect(rect)); }
-void TVelEditWidget::ScrollWindow(int dx, int dy) { viewport()->scroll(dx, dy); }
+// The caret's pixels move with the text; both places are painted again, so the caret shows
+// only where it belongs, as a system caret hides itself around a window scroll.
+void TVelEditWidget::ScrollWindow(int dx, int dy) {
+  viewport()->scroll(dx, dy);
+  if (caretRect_.isEmpty()) return;
+  viewport()->update(caretRect_.translated(dx, dy));
+  viewport()->update(caretRect_);
+}
 void TVelEditWidget::Update() { viewport()->repaint(); }
 
 void TVelEditWidget::RecreateWindow() {
@@ -464,6 +471,23 @@ std::uint16_t VirtualKeyOf(int key, bool keypad) {
 
 }  // namespace
 
+// The ten digit keys of the main block are X key codes 10 to 19 (evdev's codes plus 8, as the
+// xcb and Wayland platforms report them), whatever the layout prints on them.
+std::uint16_t DigitKeyOfKeycode(std::uint32_t keycode) {
+  if (keycode >= 10 && keycode <= 18) return std::uint16_t('1' + (keycode - 10));
+  if (keycode == 19) return '0';
+  return 0;
+}
+
+std::uint16_t VirtualKeyOf(const QKeyEvent& event) {
+  const bool keypad = event.modifiers() & Qt::KeypadModifier;
+  // Bindings with digits follow the key, as virtual-key codes do: Ctrl+Shift+2 is bookmark 2
+  // on a German keyboard too, where that key gives '"'. Letters follow the layout.
+  if (!keypad)
+    if (const std::uint16_t digit = DigitKeyOfKeycode(event.nativeScanCode())) return digit;
+  return VirtualKeyOf(event.key(), keypad);
+}
+
 bool TVelEditWidget::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* keyEvent = static_cast<QKeyEvent*>(event);
@@ -500,14 +524,19 @@ bool TVelEditWidget::HasOtherTabStop() const {
 void TVelEditWidget::keyPressEvent(QKeyEvent* event) {
   event->accept();
   const TShiftState shift = ShiftStateOf(event->modifiers());
-  std::uint16_t key = VirtualKeyOf(event->key(), event->modifiers() & Qt::KeypadModifier);
+  std::uint16_t key = VirtualKeyOf(*event);
   const std::uint16_t pressed = key;
   editor_.KeyDown(key, shift);
   // Alt (without the Ctrl of AltGr) makes system characters, which never type: Alt+Backspace
   // produces nothing. Del produces no character either.
   if ((shift & ssAlt) && !(shift & ssCtrl)) return;
   if (pressed == 46) return;
-  TypeText(event->text());
+  QString text = event->text();
+  // Ctrl (without the Alt of AltGr) makes control characters only: Ctrl+minus or Ctrl+period
+  // never put their character into the text.
+  if ((shift & ssCtrl) && !(shift & ssAlt))
+    text.removeIf([](QChar c) { return c.unicode() >= 32 && c.unicode() != 127; });
+  TypeText(text);
 }
 
 void TVelEditWidget::TypeText(const QString& text) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <cstdint>
 #include <memory>
 
+class QKeyEvent;
 class QScrollBar;
 class QDropEvent;
 class QMimeData;
@@ -11,6 +13,12 @@ class QMimeData;
 #include "platform/WindowHost.h"
 
 namespace vel {
+
+// The digit ('0'..'9') a key of the main block's top row stands for in key bindings, from its
+// X key code; 0 for any other key.
+std::uint16_t DigitKeyOfKeycode(std::uint32_t keycode);
+// The virtual-key code of a key event.
+std::uint16_t VirtualKeyOf(const QKeyEvent& event);
 
 class TCustomVelEdit;
 

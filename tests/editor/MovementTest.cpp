@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandCases.h"
+#include "editor/VelEditKeyCmds.h"
 
 namespace vel::test {
 namespace {
@@ -246,6 +247,38 @@ TEST_F(MovementTest, DownCountsAUtf8CharacterByItsCells) {
   EXPECT_EQ(editor.SelectionEnd(), (TextPoint{3, 2}));  // after the one-cell, two-byte letter
   EXPECT_EQ(editor.CaretPos(), (TextPoint{3, 2}));
   EXPECT_FALSE(editor.CaretNudged());
+}
+
+// In column mode the block starts at the caret whatever the first move, also a move that
+// keeps the column and so makes a block of no width; a second move keeps that anchor.
+TEST_F(MovementTest, ColumnModeFirstMoveAnchorsTheBlockAtTheCaret) {
+  struct FirstMove {
+    TVelEditorCommand First;
+    TVelEditorCommand Second;
+    TextPoint End;  // the moving end after both
+  };
+  const FirstMove moves[] = {
+      {ecSelDown, ecSelDown, {3, 5}},        {ecSelUp, ecSelUp, {3, 1}},
+      {ecSelRight, ecSelDown, {4, 4}},       {ecSelLeft, ecSelUp, {2, 2}},
+      {ecSelLineStart, ecSelDown, {1, 4}},   {ecSelLineEnd, ecSelDown, {10, 4}},
+      {ecSelPageDown, ecSelLeft, {2, 8}},    {ecSelPageUp, ecSelRight, {4, 1}},
+      {ecSelEditorBottom, ecSelUp, {10, 7}},  {ecSelEditorTop, ecSelDown, {1, 2}},
+      {ecSelPageBottom, ecSelUp, {3, 7}},    {ecSelPageTop, ecSelDown, {3, 2}},
+      {ecSelWordRight, ecSelDown, {6, 4}},
+  };
+  host.SetClientSize(640, 16 * 4);  // four lines a page
+  for (const FirstMove& m : moves) {
+    SetLines({"abcd efgh", "abcd efgh", "abcd efgh", "abcd efgh", "abcd efgh", "abcd efgh",
+              "abcd efgh", "abcd efgh"});
+    editor.SetCaretPos({3, 3});
+    editor.ProcessCommand(ecColumnSelect, '\0', nullptr);
+    editor.ProcessCommand(m.First, '\0', nullptr);
+    editor.ProcessCommand(m.Second, '\0', nullptr);
+    const std::string name = EditorCommandToIdent(m.First) + ", " + EditorCommandToIdent(m.Second);
+    EXPECT_EQ(editor.SelectionBegin(), (TextPoint{3, 3})) << name;
+    EXPECT_EQ(editor.SelectionEnd(), m.End) << name;
+    EXPECT_EQ(editor.CaretPos(), m.End) << name;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -150,6 +153,98 @@ TEST_F(QtCaretTest, MouseCursorOverGutterAndText) {
   EXPECT_EQ(moveTo({editor.GutterWidth() + 20, 5}), Qt::IBeamCursor);
   editor.Gutter().SetCursor(-21);
   EXPECT_EQ(moveTo({5, 5}), Qt::PointingHandCursor);
+}
+
+// A script taller than the window, in letters whose strokes are shorter than a line, so that
+// the only full-height dark strokes in the text area are carets.
+class QtCaretOnScreenTest : public ::testing::Test {
+ protected:
+  QtCaretOnScreenTest() : widget(editor) {
+    QApplication::setCursorFlashTime(0);  // a steady caret: no blink phase to race with
+    for (int i = 1; i <= 40; ++i) editor.Lines().Add("select n" + std::to_string(i) + " from t;");
+    editor.Lines().Add("commit;");
+    widget.resize(400, 12 * editor.LineHeight() + 20);
+    widget.show();
+    widget.activateWindow();
+    widget.setFocus();
+    for (int i = 0; i < 100 && !widget.hasFocus(); ++i) QApplication::processEvents();
+  }
+  ~QtCaretOnScreenTest() override { QApplication::setCursorFlashTime(flashTime_); }
+
+  // A key as the user presses it: what it asked to paint is painted before the next one.
+  void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&widget, &event);
+    QApplication::processEvents();
+  }
+  // What the window shows: its stored pixels after the pending paints, not a fresh paint.
+  QImage OnScreen() {
+    QApplication::processEvents();
+    QWidget* top = widget.window();
+    const QImage shot = top->screen()->grabWindow(top->winId()).toImage();
+    const QPoint at = widget.viewport()->mapTo(top, QPoint(0, 0));
+    return shot.copy(QRect(at, widget.viewport()->size())).convertToFormat(QImage::Format_RGB32);
+  }
+  QImage Repainted() {
+    return widget.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // The pixel columns of the text area holding a dark stroke as tall as the caret.
+  std::vector<int> CaretColumns(const QImage& image) {
+    const int height = widget.CaretRect().height();
+    std::vector<int> columns;
+    for (int x = editor.GutterWidth() + 1; x < image.width(); ++x) {
+      int run = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        run = qGray(image.pixel(x, y)) < 64 ? run + 1 : 0;
+        if (run == height) {
+          columns.push_back(x);
+          break;
+        }
+      }
+    }
+    return columns;
+  }
+  std::vector<int> ExpectedCaretColumns() {
+    const QRect caret = widget.CaretRect();
+    std::vector<int> columns;
+    for (int x = caret.left(); x <= caret.right(); ++x) columns.push_back(x);
+    return columns;
+  }
+
+  TVelEdit editor;
+  TVelEditWidget widget;  // after the editor: it detaches itself first
+
+ private:
+  int flashTime_ = QApplication::cursorFlashTime();
+};
+
+TEST_F(QtCaretOnScreenTest, ScrollingLeavesOneCaretWhereTheCaretIs) {
+  if (!widget.hasFocus()) GTEST_SKIP() << "no window activation here";
+  Press(Qt::Key_End, Qt::ControlModifier);
+  for (int i = 0; i < 3; ++i) {
+    Press(Qt::Key_Return);
+    const QImage shown = OnScreen();
+    EXPECT_EQ(CaretColumns(shown), ExpectedCaretColumns()) << "after Enter " << i + 1;
+    EXPECT_TRUE(shown == Repainted()) << "after Enter " << i + 1;
+  }
+  // Up past the top scrolls the other way.
+  Press(Qt::Key_PageUp);
+  Press(Qt::Key_Up);
+  EXPECT_EQ(CaretColumns(OnScreen()), ExpectedCaretColumns());
+  EXPECT_TRUE(OnScreen() == Repainted());
+}
+
+TEST_F(QtCaretOnScreenTest, APasteThatScrollsShowsItsLineAtOnce) {
+  if (!widget.hasFocus()) GTEST_SKIP() << "no window activation here";
+  Press(Qt::Key_Down, Qt::ShiftModifier);  // the first line and its break
+  Press(Qt::Key_C, Qt::ControlModifier);
+  Press(Qt::Key_End, Qt::ControlModifier);
+  Press(Qt::Key_Return);
+  Press(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(editor.Lines()[editor.Lines().Count() - 2], "select n1 from t;");
+  const QImage shown = OnScreen();
+  EXPECT_TRUE(shown == Repainted());
+  EXPECT_EQ(CaretColumns(shown), ExpectedCaretColumns());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -48,6 +50,30 @@ TEST(QtQuestionBox, EscAndClosingTheBoxDoNotAnswer) {
       QMessageBox::No);
   EXPECT_TRUE(stayed) << "Esc or closing the box ended the question";
   EXPECT_EQ(answer, mrNo);  // the No button, clicked after them
+}
+
+// A window manager cuts a title its box is too narrow for ("Inform…mora"): the box is as
+// wide as its title as the title bar shows it, with the application's name, and its buttons.
+TEST(QtQuestionBox, IsWideEnoughForItsWholeTitleAndText) {
+  QString title;
+  int width = 0;
+  bool textFits = false;
+  AskWhile(
+      [&](QMessageBox& box) {
+        title = box.windowTitle();
+        width = box.width();
+        for (const QLabel* label : box.findChildren<QLabel*>())
+          if (label->text() == QStringLiteral("SQL be modified,Save it?"))
+            textFits = label->width() >= label->sizeHint().width();
+      },
+      QMessageBox::No);
+  EXPECT_EQ(title, QStringLiteral("Information"));
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QString shown =
+      title + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+  EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(shown) + 3 * 24);
+  EXPECT_TRUE(textFits);
 }
 
 TEST(QtQuestionBox, ButtonsAndEnterAnswer) {

@@ -199,5 +199,78 @@ TEST_F(QtKeyboardTest, TabHandsTheFocusToTheNextControl) {
   EXPECT_TRUE(keys.empty());
 }
 
+// X key codes of the main block: the digit row gives its digits to key bindings whatever the
+// layout prints on it; every other key leaves its binding to the layout.
+TEST(QtKeyCodes, DigitRowKeysAreDigitsOnEveryLayout) {
+  const std::pair<std::uint32_t, std::uint16_t> cases[] = {
+      {10, '1'}, {11, '2'}, {12, '3'}, {13, '4'}, {14, '5'}, {15, '6'}, {16, '7'},
+      {17, '8'}, {18, '9'}, {19, '0'},
+      {0, 0},    // no key code (a synthetic event)
+      {9, 0},    // Escape
+      {20, 0},   // minus, beside 0
+      {49, 0},   // the key left of 1
+      {24, 0},   // Q, or A on AZERTY
+      {79, 0},   // the keypad's 7
+      {87, 0},   // the keypad's 1
+  };
+  for (const auto& [keycode, digit] : cases)
+    EXPECT_EQ(DigitKeyOfKeycode(keycode), digit) << keycode;
+}
+
+// Key presses as X delivers them with German (QWERTZ) and French (AZERTY) layouts: the Qt key
+// of the symbol printed, the key code of the physical key, and the text.
+TEST_F(QtKeyboardTest, BookmarkKeysFollowThePhysicalDigitKey) {
+  struct LayoutCase {
+    int QtKey;
+    Qt::KeyboardModifiers Modifiers;
+    std::uint32_t Keycode;
+    const char* Text;
+    TVelEditorCommand Command;
+  };
+  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const LayoutCase cases[] = {
+      {Qt::Key_QuoteDbl, ctrlShift, 11, "\"", TVelEditorCommand(ecSetMarker0 + 2)},  // de
+      {Qt::Key_section, ctrlShift, 12, "\u00a7", TVelEditorCommand(ecSetMarker0 + 3)},
+      {Qt::Key_Ampersand, ctrlShift, 15, "&", TVelEditorCommand(ecSetMarker0 + 6)},
+      {Qt::Key_ParenLeft, ctrlShift, 17, "(", TVelEditorCommand(ecSetMarker0 + 8)},
+      {Qt::Key_ParenRight, ctrlShift, 18, ")", TVelEditorCommand(ecSetMarker0 + 9)},
+      {Qt::Key_Equal, ctrlShift, 19, "=", ecSetMarker0},
+      {Qt::Key_Z, Qt::ControlModifier, 29, "\x1a", ecUndo},  // QWERTZ's Z, where US has Y
+      {Qt::Key_ParenLeft, Qt::ControlModifier, 14, "(", TVelEditorCommand(ecGotoMarker0 + 5)},
+      {Qt::Key_Agrave, Qt::ControlModifier, 19, "\u00e0", ecGotoMarker0},  // fr
+      {Qt::Key_Z, Qt::ControlModifier, 25, "\x1a", ecUndo},  // AZERTY's Z, where US has W
+  };
+  for (const LayoutCase& c : cases) {
+    seen.clear();
+    QKeyEvent event(QEvent::KeyPress, c.QtKey, c.Modifiers, c.Keycode, 0, 0,
+                    QString::fromUtf8(c.Text));
+    QApplication::sendEvent(widget, &event);
+    EXPECT_EQ(seen, (std::vector<Seen>{{c.Command, ""}})) << EditorCommandToIdent(c.Command);
+  }
+}
+
+TEST_F(QtKeyboardTest, CtrlWithAnUnboundKeyTypesNothing) {
+  editor.OnProcessCommand = nullptr;  // let the commands run
+  const std::pair<int, const char*> keys[] = {
+      {Qt::Key_Minus, "-"},   {Qt::Key_Plus, "+"},      {Qt::Key_Equal, "="},
+      {Qt::Key_Period, "."},  {Qt::Key_Comma, ","},     {Qt::Key_Semicolon, ";"},
+      {Qt::Key_Apostrophe, "'"}, {Qt::Key_Slash, "/"},  {Qt::Key_BracketLeft, "\x1b"},
+  };
+  for (const auto& [key, text] : keys) {
+    Press(key, Qt::ControlModifier, text);
+    Press(key, Qt::ControlModifier | Qt::ShiftModifier, text);
+  }
+  Press(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "+");
+  Press(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, "-");
+  EXPECT_EQ(editor.Lines().Text(), "");
+  // AltGr's characters and what a dead key composes still type.
+  Press(Qt::Key_BraceLeft, Qt::GroupSwitchModifier, "{");
+  Press(Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@");  // AltGr as Ctrl+Alt
+  Press(Qt::Key_Backslash, Qt::NoModifier, "\\");
+  Press(Qt::Key_Ecircumflex, Qt::NoModifier, QString::fromUtf8("\xC3\xAA"));
+  ASSERT_EQ(editor.Lines().Count(), 1);
+  EXPECT_EQ(editor.Lines()[0], ActiveCodePage().FromUtf8("{@\\\xC3\xAA"));
+}
+
 }  // namespace
 }  // namespace vel::test

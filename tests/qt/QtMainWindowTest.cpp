@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <memory>
@@ -57,10 +58,38 @@ TEST_F(QtMainWindowTest, WindowHasTheDesignedCaptionSizeAndPosition) {
   EXPECT_EQ(window.windowTitle(), "Velmora");
   EXPECT_EQ(window.width(), 688);  // the client area of the designed 696 x 480 window
   EXPECT_EQ(window.height(), 453);
-  EXPECT_EQ(window.pos(), QPoint(106, 176));
+  // At (106, 176) where the screen has room for it, else moved into the screen.
+  const QRect area = window.screen()->availableGeometry();
+  const QRect designed(106, 176, 696, 480);
+  if (area.contains(designed))
+    EXPECT_EQ(window.pos(), designed.topLeft());
+  else
+    EXPECT_TRUE(area.contains(QRect(window.pos(), designed.size())));
   window.show();
   EXPECT_EQ(window.EditorWidget().geometry(), window.rect());  // the editor fills it
   EXPECT_GT(window.Form().txtEditor().VisibleLineCount(), 20);
+}
+
+// A window that does not fit the screen's free area (a small screen, or QT_SCALE_FACTOR=2 on
+// 1280 x 900, which leaves 640 x 450 with a panel of 25) is moved into it, and shrunk to it
+// where it is larger.
+TEST(QtWindowPlacement, WindowsAreFittedIntoTheFreeArea) {
+  const struct {
+    QRect Area;
+    QRect Fitted;
+  } cases[] = {
+      {{0, 0, 1280, 1024}, {106, 176, 696, 480}},   // fits: as designed
+      {{0, 0, 800, 600}, {104, 120, 696, 480}},     // two pixels too wide, too low: moved
+      {{0, 0, 1024, 600}, {106, 120, 696, 480}},    // too low: moved up
+      {{0, 25, 640, 425}, {0, 25, 640, 425}},       // too big: the whole area
+      {{0, 0, 640, 900}, {0, 176, 640, 480}},       // too wide only
+      {{1280, 0, 1920, 1080}, {1280, 176, 696, 480}},  // a second screen to the right
+      {{200, 300, 1000, 700}, {200, 300, 696, 480}},   // the area starts beyond the window
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FitIntoArea({106, 176, 696, 480}, c.Area), c.Fitted)
+        << c.Area.x() << "," << c.Area.y() << " " << c.Area.width() << "x" << c.Area.height();
+  }
 }
 
 // The window carries the icon and names the desktop entry it was installed with.

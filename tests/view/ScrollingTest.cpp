@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "EditorFixture.h"
+#include "editor/VelEditKeyCmds.h"
 
 namespace vel::test {
 namespace {
@@ -224,6 +226,54 @@ TEST_F(ScrollingTest, JumpingToACaretWithAndWithoutForceToMiddle) {
   editor.SetTopLine(1);
   editor.EnsureCaretVisible(false);
   EXPECT_EQ(editor.TopLine(), 471);
+}
+
+// The caret may stand in the partly visible cell after the last whole column, but where the
+// whole cells reach the window's edge there is no such cell, and moving there scrolls.
+TEST_F(ScrollingTest, CaretPastTheLastWholeColumnScrollsUnlessAPartCellShowsIt) {
+  const struct {
+    int ClientWidth;  // 30-pixel gutter, 2-pixel margin, 8-pixel cells
+    int VisibleColumnCount;
+    int FirstVisibleColumn;
+  } cases[] = {{640, 76, 2}, {644, 76, 1}, {648, 77, 2}};
+  for (const auto& c : cases) {
+    host.SetClientSize(c.ClientWidth, 480);
+    editor.Resized();
+    SetLines({std::string(200, 'x').c_str()});
+    editor.SetCaretPos({70, 1});
+    editor.SetFirstVisibleColumn(1);
+    ASSERT_EQ(editor.VisibleColumnCount(), c.VisibleColumnCount);
+    const int target = 1 + editor.VisibleColumnCount();
+    while (editor.CaretPos().Char < target) editor.ProcessCommand(ecRight, '\0', nullptr);
+    EXPECT_EQ(editor.FirstVisibleColumn(), c.FirstVisibleColumn) << c.ClientWidth;
+    // However it gets there: an undo that puts the caret back in that column too.
+    editor.ProcessCommand(ecChar, 'a', nullptr);
+    editor.SetFirstVisibleColumn(1);
+    editor.ProcessCommand(ecUndo, '\0', nullptr);
+    EXPECT_EQ(editor.CaretPos().Char, target);
+    EXPECT_EQ(editor.FirstVisibleColumn(), c.FirstVisibleColumn) << c.ClientWidth;
+  }
+}
+
+// A change of the line store collects what it invalidates and sends it at its end. A scroll
+// in between (a paste at the bottom brings its end into view) moves those lines' pixels, and
+// the collected rectangle moves with them.
+TEST_F(ScrollingTest, LinesInvalidatedBeforeAScrollArePaintedWhereTheyNowAre) {
+  FillLines(30);
+  editor.ProcessCommand(ecSelDown, '\0', nullptr);
+  editor.ProcessCommand(ecCopy, '\0', nullptr);
+  editor.ProcessCommand(ecEditorBottom, '\0', nullptr);
+  editor.ProcessCommand(ecLineBreak, '\0', nullptr);
+  ASSERT_EQ(editor.TopLine(), 2);
+  host.ClearRecords();
+  editor.ProcessCommand(ecPaste, '\0', nullptr);
+  ASSERT_EQ(editor.Lines()[30], "line 1");
+  ASSERT_EQ(editor.TopLine(), 3);
+  ASSERT_EQ(host.Scrolled, (std::vector<TPoint>{{0, -16}}));
+  const int top = (31 - editor.TopLine()) * 16;  // the pasted line's row now
+  bool painted = false;
+  for (const TRect& r : host.Invalidated) painted |= r.Top <= top && r.Bottom >= top + 16;
+  EXPECT_TRUE(painted);
 }
 
 }  // namespace
