@@ -1,6 +1,8 @@
 // The SQL scanner on arbitrary bytes: no crash and no read outside a line (each line is a
-// buffer of its own size), tokens that cover each line, and the states an editor stores,
-// before and after an edit of its lines, equal to a scan from the first line.
+// buffer of its own size), tokens that cover each line, each line scanned alone from its start
+// state giving the same tokens and end state (the state holds all a line needs, a q-string's
+// closer among it), and the states an editor stores, before and after an edit of its lines,
+// equal to a scan from the first line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,8 @@ namespace {
 struct Token {
   std::size_t Start;
   std::size_t Length;
+  int Kind;
+  bool operator==(const Token&) const = default;
 };
 
 // The tokens of a line scanned from `state`; returns the state at its end.
@@ -28,37 +32,51 @@ std::int32_t Scan(vel::TSQLHighlighter& scanner, std::string_view line, std::int
   scanner.RestoreRange(state);
   scanner.StartLine(line, 0);
   while (!scanner.AtLineEnd()) {
-    tokens.push_back({std::size_t(scanner.TokenStart()), scanner.TokenText().size()});
+    tokens.push_back(
+        {std::size_t(scanner.TokenStart()), scanner.TokenText().size(), scanner.TokenKind()});
     scanner.NextToken();
   }
   return std::int32_t(scanner.CurrentRange());
 }
 
-// The state at the start of each line, by a scan from the first line.
-std::vector<std::int32_t> ScanStates(vel::TSQLHighlighter& scanner,
+// The state at the start of each line, by a scan from the first line. `alone` scans each line
+// again from its start state only, last line first.
+std::vector<std::int32_t> ScanStates(vel::TSQLHighlighter& scanner, vel::TSQLHighlighter& alone,
                                      const std::vector<std::string_view>& lines) {
   std::vector<std::int32_t> states;
-  std::vector<Token> tokens;
+  std::vector<std::vector<Token>> tokens(lines.size());
   scanner.ClearRange();
   std::int32_t state = std::int32_t(scanner.CurrentRange());
-  for (std::string_view line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     states.push_back(state);
-    tokens.clear();
-    state = Scan(scanner, line, state, tokens);
+    state = Scan(scanner, lines[i], state, tokens[i]);
     // The tokens cover the line, in order, without gaps.
     std::size_t at = 0;
-    for (const Token& token : tokens) {
+    for (const Token& token : tokens[i]) {
       if (token.Start != at) std::abort();
       at += token.Length;
     }
-    if (at != line.size()) std::abort();
+    if (at != lines[i].size()) std::abort();
   }
+  states.push_back(state);
+  std::vector<Token> again;
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    // A stored state comes back unchanged, and is never the mark of an unscanned line.
+    alone.RestoreRange(states[i]);
+    if (states[i] == -1 || alone.CurrentRange() != states[i]) std::abort();
+    again.clear();
+    if (Scan(alone, lines[i], states[i], again) != states[i + 1] || again != tokens[i]) {
+      std::fprintf(stderr, "line %zu scanned alone from state %d differs\n", i, int(states[i]));
+      std::abort();
+    }
+  }
+  states.pop_back();
   return states;
 }
 
 void CheckStoredStates(vel::TVelEdit& editor, vel::TSQLHighlighter& scanner,
-                       const std::vector<std::string_view>& lines) {
-  const std::vector<std::int32_t> states = ScanStates(scanner, lines);
+                       vel::TSQLHighlighter& alone, const std::vector<std::string_view>& lines) {
+  const std::vector<std::int32_t> states = ScanStates(scanner, alone, lines);
   editor.EnsureRangesThrough(editor.Lines().Count() - 1);
   if (editor.Lines().Count() != int(lines.size())) std::abort();
   for (int i = 0; i < editor.Lines().Count(); ++i) {
@@ -101,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   vel::TSQLHighlighter scanner;
   scanner.SetSQLDialect(dialect);
+  vel::TSQLHighlighter alone;
+  alone.SetSQLDialect(dialect);
   vel::HeadlessWindowHost host(640, 480);
   vel::TVelEdit editor;
   editor.SetHost(&host);
@@ -110,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   editor.Lines().BeginUpdate();
   for (std::string_view line : lines) editor.Lines().Add(line);
   editor.Lines().EndUpdate();
-  CheckStoredStates(editor, scanner, lines);
+  CheckStoredStates(editor, scanner, alone, lines);
 
   // One edit of the lines; the states stored after it must still be a scan's.
   const int count = int(lines.size());
@@ -129,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lines[std::size_t(at)] = lines[std::size_t(count - 1 - at)];
       break;
   }
-  CheckStoredStates(editor, scanner, lines);
+  CheckStoredStates(editor, scanner, alone, lines);
   editor.SetHighlighter(nullptr);
   editor.SetHost(nullptr);
   return 0;

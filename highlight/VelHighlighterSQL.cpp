@@ -11,6 +11,22 @@ namespace {
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// The byte that, followed by a quote, closes a q'...' string opened with `delimiter`.
+unsigned char QStringCloser(unsigned char delimiter) {
+  switch (delimiter) {
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    case '(':
+      return ')';
+    case '<':
+      return '>';
+    default:
+      return delimiter;
+  }
+}
+
 constexpr const char* kInterbaseSample =
     "/* Interbase sample source */\n"
     "SET TERM !! ;\n"
@@ -143,6 +159,7 @@ TSQLHighlighter::TSQLHighlighter() {
       {tokVariable, variableAttri_}};  // tokLineEnd has none
   for (const auto& [kind, attribute] : kinds) kindAttri_[std::size_t(kind)] = attribute;
 
+  codePage_ = &ActiveCodePage();
   InitDispatchTable();
   SetDefaultFilter("SQL Files (*.sql)|*.sql");
   range_ = rangeNormal;
@@ -308,6 +325,8 @@ void TSQLHighlighter::Assign(const TVelCustomHighlighter& source) {
 void TSQLHighlighter::StartLine(std::string_view text, int /*lineIndex*/) {
   line_ = text;
   run_ = 0;
+  codePage_ = &ActiveCodePage();
+  utf8_ = codePage_->GetKind() == TCodePage::Kind::Utf8;
   NextToken();
 }
 
@@ -320,6 +339,12 @@ void TSQLHighlighter::NextToken() {
     case rangeString:
       ScanSingleQuoted();
       break;
+    case rangeQString:
+      if (dialect_ == sqlOracle) {
+        ScanQStringContinuation();
+        break;
+      }
+      [[fallthrough]];
     default:
       if (run_ >= line_.size())
         ScanLineEnd();
@@ -493,6 +518,59 @@ void TSQLHighlighter::ScanSingleQuoted() {
   }
 }
 
+// Oracle's alternative quoting: [n]q'<delimiter>...<closer>' with q starting a word. Without a
+// delimiter on this line, or with a space, a control byte or a multi-byte character there,
+// `q` is a word and the quote opens an ordinary string (Oracle refuses those delimiters).
+std::size_t TSQLHighlighter::QStringDelimiterAt() const {
+  std::size_t q = run_;
+  if (ByteAt(q) == 'n' || ByteAt(q) == 'N') ++q;
+  if ((ByteAt(q) != 'q' && ByteAt(q) != 'Q') || ByteAt(q + 1) != '\'') return 0;
+  const std::size_t delimiter = q + 2;
+  if (ByteAt(delimiter) <= 32 || CharBytesAt(delimiter) > 1) return 0;
+  if (run_ > 0 && InWordAt(run_ - 1)) return 0;
+  return delimiter;
+}
+
+void TSQLHighlighter::ScanQString(std::size_t delimiter) {
+  tokenId_ = tokString;
+  range_ = rangeQString;
+  closer_ = QStringCloser(ByteAt(delimiter));
+  run_ = delimiter + 1;
+  ScanQStringBody();
+}
+
+void TSQLHighlighter::ScanQStringContinuation() {
+  if (run_ >= line_.size()) {
+    ScanLineEnd();
+    return;
+  }
+  switch (ByteAt(run_)) {
+    case '\n':
+      ScanLF();
+      return;
+    case '\r':
+      ScanCR();
+      return;
+    default:
+      break;
+  }
+  tokenId_ = tokString;
+  ScanQStringBody();
+}
+
+// To the closer and its quote, or to the line's end. Steps by characters, so that the trail
+// byte of a double-byte character cannot close.
+void TSQLHighlighter::ScanQStringBody() {
+  while (!AtLineEnd(run_)) {
+    if (ByteAt(run_) == closer_ && ByteAt(run_ + 1) == '\'') {
+      run_ += 2;
+      range_ = rangeNormal;
+      return;
+    }
+    run_ += CharBytesAt(run_);
+  }
+}
+
 void TSQLHighlighter::ScanDoubleQuoted() {
   tokenId_ = tokString;
   ++run_;
@@ -526,12 +604,35 @@ void TSQLHighlighter::ScanNumber() {
 }
 
 void TSQLHighlighter::ScanIdentifier() {
+  if (dialect_ == sqlOracle)
+    if (const std::size_t delimiter = QStringDelimiterAt(); delimiter != 0) {
+      ScanQString(delimiter);
+      return;
+    }
   wordStart_ = run_;
   tokenId_ = SqlTokenKind(keywords_.LookupWordKind(line_.substr(run_), wordLength_));
   // Only a dispatch byte outside the current IdentTable could give an empty word; never stall.
   run_ += wordLength_ > 0 ? std::size_t(wordLength_) : 1;
+  // The listed words are ASCII: one that goes on with a letter outside it is none of them.
+  if (WordCharBytesAt(run_) > 0) {
+    tokenId_ = tokIdentifier;
+    ScanWordRest();
+  }
   if (tokenId_ == tokComment)
     while (!AtLineEnd(run_)) ++run_;
+}
+
+void TSQLHighlighter::ScanWordRest() {
+  const auto& ident = keywords_.Tables().IdentTable;
+  for (;;) {
+    if (ident[ByteAt(run_)]) {
+      ++run_;
+    } else if (const std::size_t length = WordCharBytesAt(run_); length > 0) {
+      run_ += length;
+    } else {
+      return;
+    }
+  }
 }
 
 void TSQLHighlighter::ScanVariable() {
@@ -550,7 +651,7 @@ void TSQLHighlighter::ScanVariable() {
   }
   tokenId_ = tokVariable;
   ++run_;
-  while (keywords_.Tables().IdentTable[ByteAt(run_)]) ++run_;
+  ScanWordRest();
 }
 
 void TSQLHighlighter::ScanUnknown() {
@@ -560,19 +661,34 @@ void TSQLHighlighter::ScanUnknown() {
     range_ = rangeComment;
     return;
   }
-  tokenId_ = tokUnknown;
-  std::size_t length = 1;
-  const TCodePage& codePage = ActiveCodePage();
-  if (codePage.IsMultiByte()) {
-    length = std::size_t(codePage.CharLength(line_, run_));
-    // A line end never belongs to a character.
-    for (std::size_t k = 1; k < length; ++k)
-      if (AtLineEnd(run_ + k)) {
-        length = k;
-        break;
-      }
+  if (WordCharBytesAt(run_) > 0) {
+    tokenId_ = tokIdentifier;
+    ScanWordRest();
+    return;
   }
-  run_ += length;
+  tokenId_ = tokUnknown;
+  run_ += CharBytesAt(run_);
+}
+
+std::size_t TSQLHighlighter::CharBytesAt(std::size_t index) const {
+  if (!codePage_->IsMultiByte() || (utf8_ && ByteAt(index) < 0x80)) return 1;
+  std::size_t length = std::size_t(codePage_->CharLength(line_, index));
+  // A line end never belongs to a character.
+  for (std::size_t k = 1; k < length; ++k)
+    if (AtLineEnd(index + k)) return k;
+  return length;
+}
+
+std::size_t TSQLHighlighter::WordCharBytesAt(std::size_t index) const {
+  if (!utf8_ || ByteAt(index) < 0x80) return 0;
+  const int length = codePage_->CharLength(line_, index);
+  return length > 1 ? std::size_t(length) : 0;
+}
+
+bool TSQLHighlighter::InWordAt(std::size_t index) const {
+  if (codePage_->IsMultiByte() && codePage_->ByteType(line_, index) != TMbcsByteType::mbSingleByte)
+    return utf8_;
+  return keywords_.Tables().IdentTable[ByteAt(index)];
 }
 
 }  // namespace vel

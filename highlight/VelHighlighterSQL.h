@@ -1,5 +1,6 @@
 // The SQL highlighter: a byte-dispatched line scanner for eight SQL dialects, with block
-// comments and single-quoted strings carried across lines in the range state.
+// comments, single-quoted strings and Oracle's q'[...]' strings carried across lines in the
+// range state.
 #pragma once
 
 #include <array>
@@ -15,8 +16,22 @@
 
 namespace vel {
 
-// Range states of the SQL highlighter. Any other value scans like rangeNormal.
-enum TSQLRangeState : std::uint8_t { rangeNormal = 0, rangeComment = 1, rangeString = 2 };
+class TCodePage;
+
+// Range states of the SQL highlighter, in the low 8 bits of a range value. In rangeQString
+// (Oracle only) bits 8-15 hold the byte that, followed by a quote, closes the string. Any
+// other value scans like rangeNormal.
+enum TSQLRangeState : std::uint8_t {
+  rangeNormal = 0,
+  rangeComment = 1,
+  rangeString = 2,
+  rangeQString = 4
+};
+
+// The range value of a q'...' string that `closer` followed by a quote ends.
+constexpr TRangeState QStringRange(unsigned char closer) {
+  return TRangeState(rangeQString) | TRangeState(closer) << 8;
+}
 
 // A string list that reports every change, once per outermost update.
 class TSQLTableNames : public TStringList {
@@ -87,9 +102,16 @@ class TSQLHighlighter : public TVelCustomHighlighter {
   int TokenKind() const override { return int(tokenId_); }
   SqlTokenKind TokenID() const { return tokenId_; }
   TVelHighlighterAttributes* TokenAttribute() const override;
-  TRangeState CurrentRange() const override { return TRangeState(range_); }
-  // Keeps the low 8 bits.
-  void RestoreRange(TRangeState value) override { range_ = std::uint8_t(value); }
+  // Elsewhere than in Oracle a q-string state is just another value.
+  TRangeState CurrentRange() const override {
+    return range_ == rangeQString && dialect_ == sqlOracle ? QStringRange(closer_)
+                                                           : TRangeState(range_);
+  }
+  // Keeps the low 8 bits, and the closer of a q'...' string.
+  void RestoreRange(TRangeState value) override {
+    range_ = std::uint8_t(value);
+    closer_ = std::uint8_t(value >> 8);
+  }
   void ClearRange() override { range_ = rangeNormal; }
 
   const TVelKeywordTable& Keywords() const { return keywords_; }
@@ -109,6 +131,14 @@ class TSQLHighlighter : public TVelCustomHighlighter {
     return index >= line_.size() || line_[index] == '\n' || line_[index] == '\r';
   }
   bool IsMSSQL() const { return dialect_ == sqlMSSQL7 || dialect_ == sqlMSSQL2K; }
+  // Bytes of the character at `index`, never taking in a line end.
+  std::size_t CharBytesAt(std::size_t index) const;
+  // In UTF-8, the bytes of a multi-byte character at `index`, which continues a word; else 0.
+  std::size_t WordCharBytesAt(std::size_t index) const;
+  // Whether the byte at `index` belongs to a word.
+  bool InWordAt(std::size_t index) const;
+  // The delimiter's index when a q'...' string starts at run_, else 0.
+  std::size_t QStringDelimiterAt() const;
 
   void ScanLineEnd();
   void ScanSpaces();
@@ -125,9 +155,13 @@ class TSQLHighlighter : public TVelCustomHighlighter {
   void ScanSlash();
   void ScanCommentContinuation();
   void ScanSingleQuoted();
+  void ScanQString(std::size_t delimiter);
+  void ScanQStringContinuation();
+  void ScanQStringBody();
   void ScanDoubleQuoted();
   void ScanNumber();
   void ScanIdentifier();
+  void ScanWordRest();
   void ScanVariable();
   void ScanUnknown();
 
@@ -153,6 +187,10 @@ class TSQLHighlighter : public TVelCustomHighlighter {
   std::size_t tokenPos_ = 0;  // first byte of the current token
   SqlTokenKind tokenId_ = tokLineEnd;
   std::uint8_t range_ = rangeNormal;
+  std::uint8_t closer_ = 0;  // of a q'...' string, in rangeQString
+  // The code page of the current line; in UTF-8 every multi-byte character is a word character.
+  const TCodePage* codePage_ = nullptr;
+  bool utf8_ = false;
   // Scratch of the last word lookup.
   std::size_t wordStart_ = 0;
   int wordLength_ = 0;

@@ -79,6 +79,9 @@ const char* const kScriptLines[] = {
     "update t set c = c * 2 /* open",
     "*/ commit;",
     "prompt 'unterminated",
+    "  v := q'{ it's open",
+    "  still }' || q'! a ! b !';",
+    "  w := q'< x > y >' || nq'[ z",
 };
 
 const char kTyped[] = "aZx0 ;'*/-(\"q";
@@ -91,6 +94,13 @@ const char* const kPastes[] = {
     "a\r\n\r\nb /* c\r\n",
     "\r\n",
     "'q\r\n  -- r",
+    "q'[",
+    "]'",
+    "q'{",
+    "}'",
+    "q'!",
+    "!'",
+    "q'<\r\nit's\r\n>'",
 };
 
 // What a run types, pastes and starts from; the reference follows the simple commands only
@@ -115,10 +125,10 @@ const Pools kSingleBytePools{
 
 const Pools kUtf8Pools{
     {"SELECT 'Grüße' FROM dual;", "-- commentaire é à ü", "\tx := '日本語';", "/* 中文", "*/ ok",
-     "", "prompt ½ ¾", "END;"},
+     "", "prompt ½ ¾", "END;", "ñandú := q'[ it's 日本", "] ü ]' and ñq'[x]';"},
     kTyped,
-    {"é", "日本\r\nü", "/*\r\nß", "\r\n"},
-    {"é", "日本", "ü'", "/*é", "€"},
+    {"é", "日本\r\nü", "/*\r\nß", "\r\n", "q'[", "]'", "q'!ü", "!'"},
+    {"é", "日本", "ü'", "/*é", "€", "q'{", "}'"},
     {"é\0", "\0\r\n日\0", "\0"},
     false,
 };

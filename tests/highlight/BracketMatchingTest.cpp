@@ -49,6 +49,8 @@ const BracketCase kBrackets[] = {
     {"NestingBackward", "f(a, g(b)|)", {2, 1}},
     {"BackwardOverAStringAndLines", "f(\n'(' ,\nx|)", {2, 1}},
     {"BackwardOverAComment", "(/* (\n*/ x|)", {1, 1}},
+    {"QStringOverTwoLinesIsSkipped", "x|(q'{ it's )\n ) }' + 2)", {10, 2}},
+    {"BackwardOverAQString", "(q'<\nit's )>' ( )\nx|)", {1, 1}},
     {"AngleBracketsAcrossLines", "if a |< b then\n x\n y >", {4, 3}},
     {"Braces", "|{ {} }", {6, 1}},
     {"OnALetter", "ab|c()", {0, 0}},

@@ -61,6 +61,7 @@ TEST_P(SqlScanTest, TokensAndEndRange) {
 
 constexpr auto O = sqlOracle;
 constexpr TRangeState N = rangeNormal, C = rangeComment, S = rangeString;
+constexpr TRangeState QB = QStringRange(']'), QX = QStringRange('!');
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, SqlScanTest,
@@ -216,12 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                              R"(IDENT "caf" UNKNOWN "\xE9" IDENT "s")", N, Page::Single},
                     ScanCase{"single_byte_utf8_bytes", O, N, "\xC3\xA9",
                              R"(UNKNOWN "\xC3" UNKNOWN "\xA9")", N, Page::Single},
-                    ScanCase{"utf8_two_bytes", O, N, "caf\xC3\xA9s",
-                             R"(IDENT "caf" UNKNOWN "\xC3\xA9" IDENT "s")", N, Page::Utf8},
+                    ScanCase{"utf8_two_bytes", O, N, "caf\xC3\xA9s", R"(IDENT "caf\xC3\xA9s")", N,
+                             Page::Utf8},
                     ScanCase{"utf8_three_bytes", O, N, "x\xE2\x82\xACy",
-                             R"(IDENT "x" UNKNOWN "\xE2\x82\xAC" IDENT "y")", N, Page::Utf8},
+                             R"(IDENT "x\xE2\x82\xACy")", N, Page::Utf8},
                     ScanCase{"utf8_four_bytes", O, N, "\xF0\x9F\x98\x80",
-                             R"(UNKNOWN "\xF0\x9F\x98\x80")", N, Page::Utf8},
+                             R"(IDENT "\xF0\x9F\x98\x80")", N, Page::Utf8},
                     ScanCase{"utf8_invalid_bytes", O, N, "\x80\xC3(",
                              R"(UNKNOWN "\x80" UNKNOWN "\xC3" SYMBOL "(")", N, Page::Utf8},
                     ScanCase{"utf8_cut_at_line_end", O, N, "a\xE2\x82",
@@ -241,6 +242,90 @@ INSTANTIATE_TEST_SUITE_P(
                     ScanCase{"double_byte_lead_before_cr", O, N, "\x81\r\n",
                              R"(UNKNOWN "\x81" SPACE "\r\n")", N, Page::Gbk}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Oracle's q'...' strings from the scanner's side; each delimiter kind and the word rule are
+// in the example script testdata/sql/oracle_qquote.sql.
+INSTANTIATE_TEST_SUITE_P(
+    QStrings, SqlScanTest,
+    testing::Values(
+        ScanCase{"closes_only_at_its_closer", O, N, "q'[ ) } > ] ' ]'x",
+                 R"(STRING "q'[ ) } > ] ' ]'" IDENT "x")", N},
+        ScanCase{"goes_on_with_its_closer", O, N, "x q'[ a", R"(IDENT "x" SPACE " " STRING "q'[ a")",
+                 QB},
+        ScanCase{"continued_and_closed", O, QB, "a ]' -- c",
+                 R"(STRING "a ]'" SPACE " " COMMENT "-- c")", N},
+        ScanCase{"closed_by_first_bytes", O, QX, "!'x", R"(STRING "!'" IDENT "x")", N},
+        ScanCase{"continued_past_other_closers", O, QX, "]' '' */ !", R"(STRING "]' '' */ !")", QX},
+        ScanCase{"empty_line_keeps_it", O, QB, "", "", QB},
+        ScanCase{"before_cr_lf", O, QB, "ab\r\n", R"(STRING "ab" SPACE "\r\n")", QB},
+        ScanCase{"closer_on_the_next_line_is_not_adjacent", O, N, "q'<a>\n'>'",
+                 R"(STRING "q'<a>" SPACE "\n" STRING "'>'")", N},
+        ScanCase{"double_byte_trail_cannot_close", O, N,
+                 "q'[\x81]' ]'"
+                 "x",
+                 R"(STRING "q'[\x81]' ]'" IDENT "x")", N, Page::Gbk},
+        ScanCase{"utf8_letter_before_q", O, N, "\xC3\xB1q'[a]'",
+                 R"(IDENT "\xC3\xB1q" STRING "'[a]'")", N, Page::Utf8},
+        ScanCase{"single_byte_high_byte_before_q", O, N, "\xC3\xB1q'[a]'",
+                 R"(UNKNOWN "\xC3" UNKNOWN "\xB1" STRING "q'[a]'")", N},
+        ScanCase{"mysql_has_none", sqlMySQL, N, "q'[it's]'",
+                 R"(IDENT "q" STRING "'[it'" IDENT "s" SYMBOL "]" STRING "'")", S},
+        ScanCase{"standard_has_none", sqlStandard, N, "nq'!a!'", R"(IDENT "nq" STRING "'!a!'")", N},
+        ScanCase{"state_elsewhere_scans_like_normal", sqlMySQL, QB, "x ]'",
+                 R"(IDENT "x" SPACE " " SYMBOL "]" STRING "'")", S}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Letters outside ASCII: in UTF-8 every multi-byte character continues a word, so no listed
+// word hides inside one; bytes that form no character, and every byte 128-255 of a
+// single-byte code page, stay tokens of their own.
+TEST(SqlScannerWordTest, MultiByteCharactersBelongToWordsInUtf8Only) {
+  struct Row {
+    const char* text;
+    const char* utf8;
+    const char* singleByte;
+  };
+  const Row rows[] = {
+      {"\xC3\xB1"
+       "and\xC3\xBA",  // ñandú
+       R"(IDENT "\xC3\xB1and\xC3\xBA")",
+       R"(UNKNOWN "\xC3" UNKNOWN "\xB1" RESERVED "and" UNKNOWN "\xC3" UNKNOWN "\xBA")"},
+      {"\xC3\xBC"
+       "bersicht and x",  // übersicht and x
+       R"(IDENT "\xC3\xBCbersicht" SPACE " " RESERVED "and" SPACE " " IDENT "x")",
+       R"(UNKNOWN "\xC3" UNKNOWN "\xBC" IDENT "bersicht" SPACE " " RESERVED "and" SPACE " " )"
+       R"(IDENT "x")"},
+      {"select \xD0\xB8\xD0\xBC\xD1\x8F_1 from t",  // имя_1
+       R"(RESERVED "select" SPACE " " IDENT "\xD0\xB8\xD0\xBC\xD1\x8F_1" SPACE " " )"
+       R"(RESERVED "from" SPACE " " IDENT "t")",
+       R"(RESERVED "select" SPACE " " UNKNOWN "\xD0" UNKNOWN "\xB8" UNKNOWN "\xD0" )"
+       R"(UNKNOWN "\xBC" UNKNOWN "\xD1" UNKNOWN "\x8F" IDENT "_1" SPACE " " )"
+       R"(RESERVED "from" SPACE " " IDENT "t")"},
+      {"\xE8\xA1\xA8"
+       "and\xE5\x88\x97",  // 表and列
+       R"(IDENT "\xE8\xA1\xA8and\xE5\x88\x97")",
+       R"(UNKNOWN "\xE8" UNKNOWN "\xA1" UNKNOWN "\xA8" RESERVED "and" UNKNOWN "\xE5" )"
+       R"(UNKNOWN "\x88" UNKNOWN "\x97")"},
+      // A listed word, the remark word among them, is none once a letter follows it.
+      {"rem\xC3\xA9 x", R"(IDENT "rem\xC3\xA9" SPACE " " IDENT "x")", R"(COMMENT "rem\xC3\xA9 x")"},
+      {":a\xC3\xB1o", R"(VARIABLE ":a\xC3\xB1o")",
+       R"(VARIABLE ":a" UNKNOWN "\xC3" UNKNOWN "\xB1" IDENT "o")"},
+      // Latin-1 bytes are no UTF-8: single bytes in both.
+      {"\xF1"
+       "and\xFA",
+       R"(UNKNOWN "\xF1" RESERVED "and" UNKNOWN "\xFA")",
+       R"(UNKNOWN "\xF1" RESERVED "and" UNKNOWN "\xFA")"},
+  };
+  TSQLHighlighter hl;
+  hl.SetSQLDialect(sqlOracle);
+  for (const Row& row : rows) {
+    for (const bool utf8 : {true, false}) {
+      TCodePageScope page(utf8 ? TCodePage::Utf8() : TCodePage::SingleByte());
+      hl.ClearRange();
+      EXPECT_EQ(ScanLine(hl, row.text), utf8 ? row.utf8 : row.singleByte)
+          << (utf8 ? "UTF-8: " : "single byte: ") << Quote(row.text, true);
+    }
+  }
+}
 
 // ---- The highlighter as a whole
 
@@ -480,7 +565,7 @@ TEST(SqlHighlighterSampleTest, SamplesForInterbaseAndOracleOnly) {
 // sanitizer build catches any read beyond it).
 TEST(SqlScannerPropertyTest, RandomLinesAreCoveredWithoutReadingBeyondTheirEnd) {
   const std::string alphabet =
-      "aZ_09#$@:'\"\\/*-+<>=|&!.%^()`~ \t\r\n\x01\x7F\x80\xA9\xB1\xC3\xE2\xF0\xFE";
+      "aZ_09#$@:'\"\\/*-+<>=|&!.%^()`~ \t\r\n\x01\x7F\x80\xA9\xB1\xC3\xE2\xF0\xFEqN[]";
   const TSQLDialect dialects[] = {sqlStandard, sqlInterbase6, sqlMSSQL7, sqlMySQL,
                                   sqlOracle,   sqlSybase,     sqlIngres, sqlMSSQL2K};
   std::mt19937 random(20240611);
@@ -494,7 +579,8 @@ TEST(SqlScannerPropertyTest, RandomLinesAreCoveredWithoutReadingBeyondTheirEnd) 
         auto buffer = std::make_unique<char[]>(length);  // exactly the line: no terminator
         for (std::size_t k = 0; k < length; ++k) buffer[k] = alphabet[random() % alphabet.size()];
         const std::string_view line(buffer.get(), length);
-        hl.RestoreRange(TRangeState(random() % 4));
+        const TRangeState ranges[] = {N, C, S, 3, QB, QX};
+        hl.RestoreRange(ranges[random() % std::size(ranges)]);
         ScanLine(hl, line);
         if (testing::Test::HasFailure()) {
           ADD_FAILURE() << "page " << int(page) << ", dialect " << int(dialect) << ", line "

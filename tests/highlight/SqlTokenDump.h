@@ -54,6 +54,8 @@ inline std::string RangeName(TRangeState range) {
     case rangeString:
       return "string";
     default:
+      if ((range & 0xFF) == rangeQString)
+        return "q-string " + Quote(std::string(1, char(range >> 8)), true);
       return std::to_string(range);
   }
 }
