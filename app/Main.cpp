@@ -18,6 +18,11 @@ TFrmMain::TFrmMain(const TFormObject& form)
       txtEditor_(std::make_unique<TVelEdit>()),
       font_(std::make_unique<TFont>()) {
   txtEditor_->OnChange = [this](TCustomVelEdit&) { txtEditorChange(); };
+  txtEditor_->OnProcessUserCommand = [this](TCustomVelEdit&, TVelEditorCommand& command, char&,
+                                            void*) {
+    if (command >= ecShowFind && command <= ecShowGotoLine && OnShowFindBar)
+      OnShowFindBar(command);
+  };
   ApplyForm(form);
   txtEditor_->Loaded();
 }

@@ -2,6 +2,7 @@
 // whether to save it when the window closes after a change.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,9 @@ class TFrmMain {
 
   const std::string& FileName() const { return fileName_; }
   bool Modified() const { return modified_; }
+
+  // Asked for by ecShowFind, ecShowReplace and ecShowGotoLine: the window shows its find bar.
+  std::function<void(TVelEditorCommand command)> OnShowFindBar;
 
   // Event handlers.
   void FormShow();

@@ -371,6 +371,30 @@ const char* MainFormDescription() {
       item
         Command = ecMatchBracket
         ShortCut = 24642
+      end
+      item
+        Command = ecShowFind
+        ShortCut = 16454
+      end
+      item
+        Command = ecShowReplace
+        ShortCut = 16456
+      end
+      item
+        Command = ecShowReplace
+        ShortCut = 16466
+      end
+      item
+        Command = ecShowGotoLine
+        ShortCut = 16455
+      end
+      item
+        Command = ecFindNext
+        ShortCut = 114
+      end
+      item
+        Command = ecFindPrevious
+        ShortCut = 8306
       end>
     OnChange = txtEditorChange
   end

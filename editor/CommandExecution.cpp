@@ -43,7 +43,10 @@ void TCustomVelEdit::ProcessCommand(TVelEditorCommand command, char ch, void* da
   TVelEditorCommand cmd = command;
   char c = ch;
   NotifyProcessCommand(cmd, c, data);
-  if (cmd != ecNone && cmd < ecUserFirst) RunCommand(cmd, c, data);
+  if (cmd != ecNone && cmd < ecUserFirst)
+    RunCommand(cmd, c, data);
+  else if (cmd >= ecFirstEditorCommand && cmd <= ecLastEditorCommand)
+    RunSearchCommand(cmd, data);
   NotifyCommandProcessed(cmd, c, data);
 }
 

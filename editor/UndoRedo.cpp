@@ -37,7 +37,7 @@ bool ContinuesStep(const TVelEditUndoItem* next, std::int32_t step, TUndoReason 
   // The first line of an empty text was made for the change above it and goes with it.
   if (next->StepNumber == step || next->Reason == urFirstLine) return true;
   return groupUndo && lastReason != urIndent && lastReason != urUnindent &&
-         next->Reason == lastReason;
+         lastReason != urReplaceLines && next->Reason == lastReason;
 }
 
 // The pieces of a text between its line ends (CR LF or a lone CR or LF).
@@ -161,7 +161,9 @@ void TCustomVelEdit::UndoOneRecord() {
     const TextPoint s = rec->StartPos;
     const TextPoint e = rec->EndPos;
     const TVelSelectionMode m = rec->SelectionMode;
-    if (IsInsertion(reason) || reason == urPadding) {
+    if (reason == urReplaceLines) {
+      SwapReplacedLines(*rec, *redoList_);
+    } else if (IsInsertion(reason) || reason == urPadding) {
       // Blanks the text pushed to a line's end were trimmed after it went in; they come
       // back before the text is taken out, or its undo would join what they kept apart.
       if (m == smNormal && s.Line >= 1 && s.Line <= LineCount() &&
@@ -282,7 +284,9 @@ void TCustomVelEdit::RedoOneRecord() {
     const TextPoint s = rec->StartPos;
     const TextPoint e = rec->EndPos;
     const TVelSelectionMode m = rec->SelectionMode;
-    if (IsInsertion(reason)) {
+    if (reason == urReplaceLines) {
+      SwapReplacedLines(*rec, *undoList_);
+    } else if (IsInsertion(reason)) {
       // Typing over text replaces the bytes its undo put back, in one store of the line as
       // the typing did, so trimming sees the same line before and after.
       const TextPoint over = rec->OverwrittenEnd;

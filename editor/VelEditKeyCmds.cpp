@@ -48,7 +48,11 @@ std::vector<TVelCommandName> BuildNames() {
       {ecTab, "ecTab"}, {ecShiftTab, "ecShiftTab"}, {ecUpperCase, "ecUpperCase"},
       {ecLowerCase, "ecLowerCase"}, {ecToggleCase, "ecToggleCase"},
       {ecTitleCase, "ecTitleCase"}, {ecString, "ecString"},
-      {ecAutoCompletion, "ecAutoCompletion"}, {ecUserFirst, "ecUserFirst"}};
+      {ecAutoCompletion, "ecAutoCompletion"}, {ecUserFirst, "ecUserFirst"},
+      {ecShowFind, "ecShowFind"}, {ecShowReplace, "ecShowReplace"},
+      {ecShowGotoLine, "ecShowGotoLine"}, {ecFindNext, "ecFindNext"},
+      {ecFindPrevious, "ecFindPrevious"}, {ecReplaceNext, "ecReplaceNext"},
+      {ecReplaceAll, "ecReplaceAll"}, {ecGotoLine, "ecGotoLine"}};
   names.insert(names.end(), std::begin(rest), std::end(rest));
   return names;
 }

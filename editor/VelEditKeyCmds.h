@@ -37,7 +37,14 @@ constexpr TVelEditorCommand
   ecUndo = 601, ecRedo = 602, ecCut = 603, ecPaste = 604, ecBlockIndent = 610,
   ecBlockUnindent = 611, ecTab = 612, ecShiftTab = 613, ecUpperCase = 620, ecLowerCase = 621,
   ecToggleCase = 622, ecTitleCase = 623, ecString = 630, ecAutoCompletion = 650,
-  ecUserFirst = 1001;
+  ecUserFirst = 1001,
+  // The editor's own commands beyond the classic set, in the user range but clear of the
+  // numbers an owner's commands start at. The first three only ask the window to show its
+  // find bar; the others act on the editor's search state. ecGotoLine takes a DisplayPoint
+  // (line, and column with tabs expanded).
+  ecShowFind = 1101, ecShowReplace = 1102, ecShowGotoLine = 1103, ecFindNext = 1104,
+  ecFindPrevious = 1105, ecReplaceNext = 1106, ecReplaceAll = 1107, ecGotoLine = 1108,
+  ecFirstEditorCommand = 1101, ecLastEditorCommand = 1108;
 // clang-format on
 
 struct TVelCommandName {
@@ -45,7 +52,7 @@ struct TVelCommandName {
   const char* Name;
 };
 
-// The 96 named commands.
+// The 96 classic named commands, then the editor's own.
 const std::vector<TVelCommandName>& EditorCommandNames();
 // Name to number; nullopt for a name not in the table.
 std::optional<TVelEditorCommand> IdentToEditorCommand(std::string_view name);

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string originalBreaks = Breaks(editor);
 
     for (int steps = 0; in.More() && steps < 200; ++steps) {
-      switch (in.Byte() % 10) {
+      switch (in.Byte() % 11) {
         case 0:
           editor.ProcessCommand(vel::ecChar, char(in.Byte()), nullptr);
           break;
@@ -152,6 +152,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const bool fromSelf = in.Byte() & 1;
           const int mode = in.Byte() % 4 - 1;
           editor.DragDrop(fromSelf, text, 0, x, y, mode);
+          break;
+        }
+        case 10: {  // the find bar's commands, with any bytes as text, pattern and replacement
+          const int flags = in.Byte();
+          vel::TSearchOptions options;
+          options.MatchCase = flags & 1;
+          options.WholeWords = flags & 2;
+          options.RegularExpression = flags & 4;
+          editor.Search().SetText(in.Bytes(std::size_t(in.Byte() % 6)), options);
+          editor.Search().SetReplacement(in.Bytes(std::size_t(in.Byte() % 5)));
+          editor.Search().RangeStart = {0, 0};
+          editor.Search().RangeEnd = {0, 0};
+          if (flags & 8) {
+            editor.Search().RangeStart = editor.SelectionFirst();
+            editor.Search().RangeEnd = editor.SelectionLast();
+          }
+          static constexpr vel::TVelEditorCommand kSearch[] = {
+              vel::ecFindNext, vel::ecFindPrevious, vel::ecReplaceNext, vel::ecReplaceAll,
+              vel::ecGotoLine};
+          vel::DisplayPoint target{in.Byte() % 40, in.Byte() % 9};
+          editor.ProcessCommand(kSearch[std::size_t(flags >> 4) % std::size(kSearch)], '\0',
+                                &target);
           break;
         }
       }

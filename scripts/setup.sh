@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, testing and packaging Velmora needs on Debian 12, when it is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev fonts-liberation fontconfig clang libclang-rt-14-dev
+packages=(cmake ninja-build g++ pkg-config libpcre2-dev libgtest-dev libgmock-dev
+  libbenchmark-dev qt6-base-dev libgl-dev fonts-liberation fontconfig clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream groff-base)
 missing=()
 for p in "${packages[@]}"; do

@@ -30,6 +30,9 @@ enum class TUndoReason : std::uint8_t {
   urPadding = 21,
   // A text of no lines got its first, empty line from the edit recorded after it.
   urFirstLine = 22,
+  // Lines StartPos.Line..EndPos.Line replaced in place (Replace All): Text holds the lines as
+  // they were, joined with CR LF; their breaks are untouched.
+  urReplaceLines = 23,
 };
 using enum TUndoReason;
 

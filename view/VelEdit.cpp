@@ -78,6 +78,7 @@ TCustomVelEdit::TCustomVelEdit() {
 
   keystrokes_ = std::make_unique<TVelEditKeyStrokes>();
   marks_ = std::make_unique<TVelEditMarkList>(this);
+  search_ = std::make_unique<TVelEditSearch>();
   marks_->OnChange = [this] { InvalidateGutter(); };
   keystrokes_->LoadDefaultBindings();
 
@@ -583,7 +584,10 @@ void TCustomVelEdit::InvalidateLine(int line) {
 
 // ---- Line store events ----
 
-void TCustomVelEdit::ListUpdateBegin() { SetState(sfLinesChanging, true); }
+void TCustomVelEdit::ListUpdateBegin() {
+  SetState(sfLinesChanging, true);
+  ++textVersion_;
+}
 
 void TCustomVelEdit::ListUpdateEnd() {
   SetState(sfLinesChanging, false);
@@ -599,6 +603,7 @@ void TCustomVelEdit::ListUpdateEnd() {
 }
 
 void TCustomVelEdit::ListCleared() {
+  ++textVersion_;
   rangesValid_ = 0;
   trackedLineCount_ = 0;
   undoList_->DiscardAll();

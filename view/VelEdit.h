@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "editor/VelEditKeyCmds.h"
+#include "editor/VelEditSearch.h"
+#include "search/TextSearch.h"
 #include "editor/VelEditTypes.h"
 #include "platform/Actions.h"
 #include "platform/Clipboard.h"
@@ -328,6 +330,27 @@ class TCustomVelEdit {
   virtual TextPoint MatchingBracketAt(TextPoint point);
   virtual TextPoint MatchingBracketOfCaret();
   virtual void GoToMatchingBracket();
+
+  // -- search: finding, replacing and going to a line (the find bar's commands) --
+  TVelEditSearch& Search() { return *search_; }
+  // Goes up with every change of the lines: what was worked out from them (a count of
+  // matches) is stale once it differs.
+  std::uint64_t TextVersion() const { return textVersion_; }
+  const TVelEditSearch& Search() const { return *search_; }
+  // Selects the first match at or after `from` (forward) or the last one before it, going on
+  // from the other end of the text; Search().Outcome tells how it went. Without a match the
+  // caret and the selection stay.
+  TSearchOutcome FindFrom(TextPoint from, bool forward);
+  // From the selection's end (forward) or start, else from the caret.
+  TSearchOutcome FindNext(bool forward);
+  // Replaces the selected match and selects the next one; a selection that is no match is
+  // only followed by the next match.
+  TSearchOutcome ReplaceNext();
+  // Every match, in the search's range or the whole text: one undo step.
+  std::size_t ReplaceAll();
+  // The caret to a line and a column counted in cells (tabs expanded), both clamped; the line
+  // near the middle of the view, the selection collapsed.
+  void GoToLine(DisplayPoint target);
   TProcessCommandEvent OnProcessCommand;
   TProcessCommandEvent OnProcessUserCommand;
   TProcessCommandEvent OnCommandProcessed;
@@ -580,6 +603,13 @@ class TCustomVelEdit {
                    void (TCustomVelEdit::*oneRecord)());
   // Takes back or replays the newest record of the undo or redo history.
   void UndoOneRecord();
+  // Puts back the lines a urReplaceLines record holds, recording the ones it replaces in `to`.
+  void SwapReplacedLines(const TVelEditUndoItem& record, TVelEditUndoList& to);
+  void RunSearchCommand(TVelEditorCommand command, void* data);
+  // Selects `match` as a normal selection with the caret at its end, scrolled into view (near
+  // the middle when its line was off screen).
+  void SelectMatch(const TTextMatch& match);
+  void BringLineIntoView(int line);
   void RedoOneRecord();
   // Puts the rows of a deleted column block back, each at its own byte column.
   void PutBackRows(int firstLine, std::string_view rows, const std::vector<int>& columns);
@@ -669,6 +699,8 @@ class TCustomVelEdit {
   std::unique_ptr<TVelEditKeyStrokes> keystrokes_;
   std::unique_ptr<TTimer> scrollTimer_;
   std::unique_ptr<TVelEditMarkList> marks_;
+  std::unique_ptr<TVelEditSearch> search_;
+  std::uint64_t textVersion_ = 0;
   std::array<TVelEditMark*, kBookmarkCount> bookmarks_{};
   // Marks that clearing the text took out of the list: bookmark slots may still refer to them.
   std::vector<std::unique_ptr<TVelEditMark>> detachedMarks_;

@@ -9,6 +9,7 @@
 
 #include "app/Main.h"
 #include "platform/Dialogs.h"
+#include "platform/qt/FindBar.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/VelEditWidget.h"
 
@@ -38,6 +39,9 @@ TMainWindow::TMainWindow(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   editorWidget_ = new TVelEditWidget(form_->txtEditor(), this);  // owned by this widget
   layout->addWidget(editorWidget_);
+  findBar_ = new TFindBar(form_->txtEditor(), editorWidget_, this);  // owned by this widget
+  layout->addWidget(findBar_);
+  form_->OnShowFindBar = [this](TVelEditorCommand command) { findBar_->Open(command); };
   // The stored size is the outer size; the frame is the window manager's, so the client
   // area takes the designed size less a typical frame. A small or scaled screen keeps the
   // whole window, its close button included, in view.

@@ -12,6 +12,7 @@ namespace vel {
 QRect FitIntoArea(const QRect& window, const QRect& area);
 
 class TFrmMain;
+class TFindBar;
 class TVelEditWidget;
 
 class TMainWindow final : public QWidget {
@@ -23,6 +24,7 @@ class TMainWindow final : public QWidget {
 
   TFrmMain& Form() { return *form_; }
   TVelEditWidget& EditorWidget() { return *editorWidget_; }
+  TFindBar& FindBar() { return *findBar_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -31,6 +33,7 @@ class TMainWindow final : public QWidget {
  private:
   std::unique_ptr<TFrmMain> form_;
   TVelEditWidget* editorWidget_;  // a child widget, owned by Qt's parent chain
+  TFindBar* findBar_;             // likewise
   bool shown_ = false;
 };
 

@@ -87,10 +87,18 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
 
   TVelEditKeyStrokes defaults;
   defaults.LoadDefaultBindings();
-  ASSERT_EQ(editor.Keystrokes().Count(), 82);
+  // The classic bindings, then the find bar's: Ctrl+F, Ctrl+H, Ctrl+R, Ctrl+G, F3, Shift+F3.
+  ASSERT_EQ(editor.Keystrokes().Count(), 88);
   for (int i = 0; i < 82; ++i) {
     EXPECT_EQ(editor.Keystrokes().Item(i).Command(), defaults.Item(i).Command()) << i;
     EXPECT_EQ(editor.Keystrokes().Item(i).GetShortCut(), defaults.Item(i).GetShortCut()) << i;
+  }
+  const std::pair<TVelEditorCommand, TShortCut> find[] = {
+      {ecShowFind, scCtrl | 'F'}, {ecShowReplace, scCtrl | 'H'}, {ecShowReplace, scCtrl | 'R'},
+      {ecShowGotoLine, scCtrl | 'G'}, {ecFindNext, 114},        {ecFindPrevious, scShift | 114}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(editor.Keystrokes().Item(82 + i).Command(), find[i].first) << i;
+    EXPECT_EQ(editor.Keystrokes().Item(82 + i).GetShortCut(), find[i].second) << i;
   }
 }
 

@@ -7,9 +7,10 @@
 namespace vel::test {
 namespace {
 
-TEST(CommandNames, TableHas96UniqueNamesAndNumbers) {
+// The classic 96, and the editor's own search commands.
+TEST(CommandNames, TableHas104UniqueNamesAndNumbers) {
   const auto& names = EditorCommandNames();
-  EXPECT_EQ(names.size(), 96u);
+  EXPECT_EQ(names.size(), 104u);
   std::set<std::string> seenNames;
   std::set<TVelEditorCommand> seenNumbers;
   for (const auto& entry : names) {

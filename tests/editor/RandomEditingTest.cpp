@@ -382,7 +382,7 @@ class EditingRun {
     marksModelled_ = false;
     auto linesKept = [&] { marksModelled_ = true; };
 
-    switch (Pick(29)) {
+    switch (Pick(30)) {
       case 0:
       case 1:
       case 2:
@@ -712,6 +712,55 @@ class EditingRun {
         const bool blockCommand = options.Contains(eoTabIndent) && editor_.SelectionSpansLines();
         Command(command);
         if (command != ecTab || !selected || blockCommand) linesKept();
+        Resync();
+        break;
+      }
+      case 29: {  // find, replace and Replace All, plain or by a regular expression
+        struct Search {
+          const char* text;
+          TSearchOptions options;
+          const char* replacement;
+        };
+        static const Search kSearches[] = {
+            {"a", {true, false, false}, "bb"},       {"select", {}, "x"},
+            {"'", {true, false, false}, "''"},       {"q", {false, true, false}, ""},
+            {"([a-z]+)\\s", {false, false, true}, "$1\t"},
+            {"x*", {false, false, true}, "-"},      {"\\*/|/\\*", {true, false, true}, "$0$0"},
+        };
+        const Search& s = kSearches[Pick(std::size(kSearches))];
+        editor_.Search().SetText(s.text, s.options);
+        editor_.Search().SetReplacement(s.replacement);
+        static const TVelEditorCommand kCommands[] = {ecFindNext, ecFindPrevious, ecReplaceNext,
+                                                      ecReplaceAll};
+        const TVelEditorCommand command = kCommands[Pick(4)];
+        Log("search \"" + std::string(s.text) + "\" command " + std::to_string(command) +
+            " at " + Describe(caret));
+        const Lines before = fixture_.Text();
+        Command(command);
+        // Replace All changes lines in place: the marks stay. A plain match with case is
+        // replaced as a reference would do it, left to right.
+        if (command == ecReplaceAll) {
+          linesKept();
+          if (!s.options.RegularExpression && s.options.MatchCase &&
+              !editor_.GetReadOnly()) {
+            Lines expected = before;
+            const std::string_view find = s.text;
+            for (std::string& text : expected) {
+              std::string out;
+              std::size_t from = 0;
+              for (std::size_t at; (at = text.find(find, from)) != std::string::npos;
+                   from = at + find.size())
+                out.append(text, from, at - from).append(s.replacement);
+              text = out.append(text, from);
+            }
+            if (fixture_.Text() != expected)
+              ADD_FAILURE() << "Replace All of \"" << s.text << "\" gave\n"
+                            << Joined(fixture_.Text()) << "\nexpected\n" << Joined(expected)
+                            << "\n" << Where();
+          }
+        } else if (command != ecReplaceNext) {
+          linesKept();
+        }
         Resync();
         break;
       }

@@ -62,7 +62,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 names=$(printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 missing=
-for needed in fonts-liberation libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+for needed in fonts-liberation libc6 libstdc++6 libpcre2-8-0 libqt6core6 libqt6gui6 libqt6widgets6; do
   printf '%s\n' "$names" | grep -qxF "$needed" || missing="$missing $needed"
 done
 [ -z "$missing" ] && ok "package dependencies: $depends" || fail "Depends lacks$missing: $depends"
