@@ -42,6 +42,9 @@ class TVelEditSearch {
   TextPoint RangeEnd{0, 0};
   bool HasRange() const { return RangeStart.Line > 0; }
 
+  // Painting frames every match in the visible lines (while the find bar is open).
+  bool MarkMatches = false;
+
   // The outcome of the last search command, and the count of Replace All.
   TSearchOutcome Outcome = soNone;
   std::size_t Replaced = 0;

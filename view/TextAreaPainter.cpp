@@ -143,6 +143,7 @@ void TTextAreaPainter::Paint(TRect r, int firstLine, int lastLine, int firstColu
           PaintHighlightedLine(*highlighter, line);
         else
           PaintPlainLine();
+        MarkMatches(line);
         EndLine();
       }
     } catch (...) {
@@ -306,6 +307,43 @@ void TTextAreaPainter::BeginLine(int line) {
   lineSelected_ = !complexLine_ && lineSelStart_ > 0;
   tokenRect_ = lineRect_;
   accu_.Clear();
+}
+
+// Every match of the find bar's search in the painted part of the line gets a frame in the
+// highlight colour; the text keeps its own colours.
+void TTextAreaPainter::MarkMatches(int line) {
+  const TVelEditSearch& search = editor_.Search();
+  if (!search.MarkMatches || !search.Usable()) return;
+  const std::string_view text = editor_.Lines().Get(line - 1);
+  // Only the bytes of the painted columns are searched, with room for a match that starts
+  // before them: a long line costs no more than a short one.
+  constexpr std::size_t kLead = 256;
+  const std::size_t firstByte =
+      std::size_t(std::max(editor_.DisplayToText({firstColumn_, line}).Char, 1) - 1);
+  const std::size_t lastByte =
+      std::size_t(std::max(editor_.DisplayToText({lastColumn_ + 1, line}).Char, 1) - 1);
+  const int top = lineRect_.Top;
+  const int bottom = lineRect_.Bottom - 1;
+  bool penSet = false;
+  for (std::size_t from = firstByte > kLead ? firstByte - kLead : 0; from <= text.size();) {
+    const std::optional<TLineMatch> m = search.Pattern().FindForward(text, from);
+    if (!m || m->Start > lastByte) break;
+    from = m->Start + std::max<std::size_t>(m->Length, 1);
+    if (m->Length == 0) continue;
+    const int left = ColumnX(editor_.TextToDisplay({int(m->Start) + 1, line}).Column);
+    const int right = ColumnX(editor_.TextToDisplay({int(m->Start + m->Length) + 1, line}).Column) - 1;
+    if (right < clip_.Left || left >= clip_.Right) continue;
+    if (!penSet) {
+      canvas_.SetPen(ColorToRGB(clHighlight), 1);
+      penSet = true;
+    }
+    canvas_.MoveTo(left, top);
+    canvas_.LineTo(right, top);
+    canvas_.LineTo(right, bottom);
+    canvas_.LineTo(left, bottom);
+    canvas_.LineTo(left, top);
+  }
+  if (penSet && rightEdgeDrawn_) canvas_.SetPen(ColorToRGB(editor_.RightEdgeColor()), 1);
 }
 
 void TTextAreaPainter::EndLine() {

@@ -89,6 +89,7 @@ class TTextAreaPainter {
   void AddToken(std::string_view text, int columnsBefore, TColor fg, TColor bg, TFontStyles style);
   void FlushTokens(bool fillToLineEnd);
   // The right edge through the line.
+  void MarkMatches(int line);
   void EndLine();
   void EndLines();
   // The area below the last line.

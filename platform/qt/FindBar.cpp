@@ -152,6 +152,8 @@ void TFindBar::Open(TVelEditorCommand command) {
   line_->setVisible(goingToLine);
   SetMessage({}, false);
   show();
+  editor_.Search().MarkMatches = !goingToLine;
+  editor_.Invalidate();
   if (goingToLine) {
     line_->setText(QStringLiteral("%1").arg(editor_.CaretPos().Line));
     line_->selectAll();
@@ -188,6 +190,8 @@ void TFindBar::Open(TVelEditorCommand command) {
 void TFindBar::Close() {
   countTimer_->stop();
   counter_.Stop();
+  editor_.Search().MarkMatches = false;
+  editor_.Invalidate();
   hide();
   editorWidget_->setFocus();
 }
@@ -198,7 +202,9 @@ bool TFindBar::Compile() {
   options.WholeWords = wholeWords_->isChecked();
   options.RegularExpression = regex_->isChecked();
   TVelEditSearch& search = editor_.Search();
-  if (search.SetText(ToCodePage(find_->text()), options)) return true;
+  const bool compiled = search.SetText(ToCodePage(find_->text()), options);
+  editor_.Invalidate();  // the marks of the matches change with the pattern
+  if (compiled) return true;
   const TSearchPattern& pattern = search.Pattern();
   SetMessage(QString::fromStdString(pattern.Error()) +
                  QStringLiteral(" (at %1)").arg(qulonglong(pattern.ErrorOffset())),

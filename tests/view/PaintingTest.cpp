@@ -954,6 +954,43 @@ TEST_F(PaintingTest, RightEdgeIsDrawnWhenInsideTheClip) {
   }
 }
 
+// While the find bar is open every match in view is framed in the highlight colour, over the
+// text's own colours; a match outside the painted columns costs no frame.
+TEST_F(PaintingTest, MatchesOfTheSearchAreFramed) {
+  UseWindow(20, 4);
+  SetLines({"from x from", "none", "\tfrom", std::string(100, 'x').append("from").c_str()});
+  ASSERT_TRUE(editor.Search().SetText("FROM", {}));
+  editor.PlaceCaretAndSelection({5, 1}, {1, 1}, {5, 1});
+  const TColorRef frame = ColorToRGB(clHighlight);
+  // The frame of the cells first..last (from 1) of a row.
+  auto framed = [&](int first, int last, int row) {
+    const int left = 32 + (first - 1) * 8, right = 32 + last * 8 - 1;
+    const int top = row * 16, bottom = top + 15;
+    return std::vector<PenLine>{{left, top, right, top, frame, 1},
+                                {right, top, right, bottom, frame, 1},
+                                {right, bottom, left, bottom, frame, 1},
+                                {left, bottom, left, top, frame, 1}};
+  };
+  canvas.Clear();
+  editor.Paint(canvas, TextArea());
+  EXPECT_TRUE(PenLines(canvas).empty());  // the bar is closed
+
+  editor.Search().MarkMatches = true;
+  const std::string before = PaintPicture();
+  std::vector<PenLine> expected = framed(1, 4, 0);
+  for (const auto& more : {framed(8, 11, 0), framed(9, 12, 2)})
+    expected.insert(expected.end(), more.begin(), more.end());
+  EXPECT_EQ(PenLines(canvas), expected);
+  editor.Search().MarkMatches = false;
+  EXPECT_EQ(PaintPicture(), before);  // the text and selection look as they did
+
+  editor.Search().MarkMatches = true;
+  editor.SetFirstVisibleColumn(95);
+  canvas.Clear();
+  editor.Paint(canvas, TextArea());
+  EXPECT_EQ(PenLines(canvas), framed(7, 10, 3));
+}
+
 // ---- Code pages ----
 
 TEST_F(PaintingTest, Utf8CharactersTakeTheirCells) {
