@@ -4,11 +4,16 @@
 // of a common word against the same floors counting. grep on the same file is printed for
 // reference.
 //
+// Replace All of a common token (about three quarters of a million matches in 100 MB) and its
+// undo, in an editor without a highlighter, against the floor of putting the new texts of
+// exactly the changed lines into the editor's own line store, so the same line events run.
+//
 // The script is generated into a temporary file: VELMORA_BENCH_MB sets its size (default 100).
 #include <benchmark/benchmark.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,13 +21,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "BenchScript.h"
 #include "MedianReporter.h"
+#include "editor/VelEditKeyCmds.h"
+#include "platform/headless/HeadlessWindowHost.h"
 #include "search/SearchPattern.h"
 #include "search/TextSearch.h"
 #include "text/CodePage.h"
 #include "text/VelEditTextBuffer.h"
+#include "view/VelEdit.h"
 
 namespace {
 
@@ -200,6 +209,140 @@ void BM_CountRegex(benchmark::State& state) {
   SetBytes(state);
 }
 
+// --- (e): Replace All of a common token, and its undo ---
+
+// The alias of every query's main table, renamed: a longer replacement, so every changed line
+// grows.
+constexpr char kReplacedToken[] = "e.";
+constexpr char kReplacement[] = "emp.";
+
+// The editor the Replace All rows share, with the script loaded and no highlighter, and the
+// lines a Replace All changes: their indexes with the old and the new texts.
+struct TReplaceScene {
+  TReplaceScene() = default;
+  ~TReplaceScene() { editor.SetHost(nullptr); }
+  TReplaceScene(const TReplaceScene&) = delete;
+  TReplaceScene& operator=(const TReplaceScene&) = delete;
+
+  vel::HeadlessWindowHost host{1000, 700};
+  vel::TVelEdit editor;
+  std::vector<int> changed;
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  std::size_t matches = 0;
+};
+
+std::unique_ptr<TReplaceScene> g_replace;
+
+void PutChangedLines(TReplaceScene& scene, const std::vector<std::string>& texts) {
+  vel::TVelEditStringList& lines = scene.editor.Lines();
+  lines.BeginUpdate();
+  for (std::size_t i = 0; i < scene.changed.size(); ++i) lines.Put(scene.changed[i], texts[i]);
+  lines.EndUpdate();
+}
+
+bool ChangedLinesAre(const TReplaceScene& scene, const std::vector<std::string>& texts) {
+  for (std::size_t i = 0; i < scene.changed.size(); ++i)
+    if (scene.editor.Lines().Get(scene.changed[i]) != texts[i]) return false;
+  return true;
+}
+
+// Built on first use, so the other rows run without a second copy of the script.
+TReplaceScene& ReplaceScene() {
+  if (g_replace) return *g_replace;
+  g_replace = std::make_unique<TReplaceScene>();
+  TReplaceScene& scene = *g_replace;
+  scene.editor.SetHost(&scene.host);
+  scene.editor.Lines().LoadFromFile(g_path);
+  scene.editor.Search().SetText(kReplacedToken, {.MatchCase = true});
+  scene.editor.Search().SetReplacement(kReplacement);
+  const std::string_view token = kReplacedToken;
+  const vel::TVelEditStringList& lines = scene.editor.Lines();
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string_view text = lines.Get(i);
+    std::size_t at = text.find(token);
+    if (at == std::string_view::npos) continue;
+    std::string out;
+    std::size_t copied = 0;
+    for (; at != std::string_view::npos; at = text.find(token, copied), ++scene.matches) {
+      out.append(text.substr(copied, at - copied));
+      out += kReplacement;
+      copied = at + token.size();
+    }
+    out.append(text.substr(copied));
+    scene.changed.push_back(i);
+    scene.before.emplace_back(text);
+    scene.after.push_back(std::move(out));
+  }
+  // Replaced lines own their texts from then on: one round makes every row and iteration,
+  // the first too, start from the same line store.
+  PutChangedLines(scene, scene.after);
+  PutChangedLines(scene, scene.before);
+  scene.host.ClearRecords();
+  return scene;
+}
+
+void BM_FloorPutChangedLines(benchmark::State& state) {
+  TReplaceScene& scene = ReplaceScene();
+  vel::TVelEditStringList& lines = scene.editor.Lines();
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    lines.BeginUpdate();
+    for (std::size_t i = 0; i < scene.changed.size(); ++i)
+      lines.Put(scene.changed[i], scene.after[i]);
+    lines.EndUpdate();
+    state.SetIterationTime(Seconds(start, Clock::now()));
+    if (!ChangedLinesAre(scene, scene.after)) {
+      state.SkipWithError("lines not put");
+      break;
+    }
+    PutChangedLines(scene, scene.before);
+    scene.host.ClearRecords();
+  }
+  state.counters["lines"] = double(scene.changed.size());
+}
+
+void BM_ReplaceAll(benchmark::State& state) {
+  TReplaceScene& scene = ReplaceScene();
+  vel::TVelEdit& editor = scene.editor;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const std::size_t count = editor.ReplaceAll();
+    state.SetIterationTime(Seconds(start, Clock::now()));
+    if (count != scene.matches || !ChangedLinesAre(scene, scene.after)) {
+      state.SkipWithError("wrong replacement");
+      break;
+    }
+    editor.ProcessCommand(vel::ecUndo, '\0', nullptr);
+    // A Replace All usually follows an edit, with nothing to redo that it would free.
+    editor.RedoList().DiscardAll();
+    scene.host.ClearRecords();
+  }
+  state.counters["matches"] = double(scene.matches);
+}
+
+void BM_UndoReplaceAll(benchmark::State& state) {
+  TReplaceScene& scene = ReplaceScene();
+  vel::TVelEdit& editor = scene.editor;
+  for (auto _ : state) {
+    if (editor.ReplaceAll() != scene.matches) {
+      state.SkipWithError("wrong replacement");
+      break;
+    }
+    scene.host.ClearRecords();
+    const Clock::time_point start = Clock::now();
+    editor.ProcessCommand(vel::ecUndo, '\0', nullptr);
+    state.SetIterationTime(Seconds(start, Clock::now()));
+    if (!ChangedLinesAre(scene, scene.before)) {
+      state.SkipWithError("undo left other text");
+      break;
+    }
+    editor.RedoList().DiscardAll();
+    scene.host.ClearRecords();
+  }
+  state.counters["matches"] = double(scene.matches);
+}
+
 #define VEL_SEARCH_BENCHMARK(fn)      \
   BENCHMARK(fn)                       \
       ->Iterations(3)                 \
@@ -219,6 +362,19 @@ VEL_SEARCH_BENCHMARK(BM_CountMatchCase);
 VEL_SEARCH_BENCHMARK(BM_CountIgnoreCase);
 VEL_SEARCH_BENCHMARK(BM_FloorPcre2JitCount);
 VEL_SEARCH_BENCHMARK(BM_CountRegex);
+
+// Seconds each at 100 MB: one iteration a repetition, its inverse outside the timing.
+#define VEL_REPLACE_BENCHMARK(fn)     \
+  BENCHMARK(fn)                       \
+      ->Iterations(1)                 \
+      ->Repetitions(5)                \
+      ->ReportAggregatesOnly(true)    \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseManualTime()
+
+VEL_REPLACE_BENCHMARK(BM_FloorPutChangedLines);
+VEL_REPLACE_BENCHMARK(BM_ReplaceAll);
+VEL_REPLACE_BENCHMARK(BM_UndoReplaceAll);
 
 // grep's count of matching lines and its time on the same file, when grep is there.
 void PrintGrep(const char* options, const char* pattern) {
@@ -266,6 +422,8 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "BM_CountMatchCase", "BM_FloorMemmemCount", 1.3);
   PrintRatio(reporter, "BM_CountIgnoreCase", "BM_FloorMemmemCount", 3.0);
   PrintRatio(reporter, "BM_CountRegex", "BM_FloorPcre2JitCount", 1.3);
+  PrintRatio(reporter, "BM_ReplaceAll", "BM_FloorPutChangedLines", 3.0);
+  PrintRatio(reporter, "BM_UndoReplaceAll", "BM_FloorPutChangedLines", 3.0);
   std::printf("counts: '%s' %zu (floor %zu), ignoring case %zu; /%s/i %zu (floor %zu)\n",
               kCommonWord, g_countMatchCase, g_floorCount, g_countIgnoreCase, kCommonRegex,
               g_countRegex, g_floorRegexCount);
@@ -276,6 +434,13 @@ int main(int argc, char** argv) {
   PrintGrep("-F", kCommonWord);
   PrintGrep("-F -i", kCommonWord);
   PrintGrep("-P -i", kCommonRegex);
+  if (g_replace)
+    std::printf("Replace All '%s' by '%s': %zu matches on %zu lines\n", kReplacedToken,
+                kReplacement, g_replace->matches, g_replace->changed.size());
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory: %.0f MB\n", double(usage.ru_maxrss) / 1024);
+  g_replace.reset();
   g_lines.reset();
   std::remove(g_path.c_str());
   return 0;

@@ -122,6 +122,42 @@ TSearchOutcome TCustomVelEdit::ReplaceNext() {
   return FindNext(true);
 }
 
+namespace {
+
+// The new text of `text` with every match from byte `from` that ends by byte `limit` replaced,
+// into `out`; the number of matches.
+std::size_t ReplaceInLine(const TSearchPattern& pattern, std::string_view replacement,
+                          std::string_view text, std::size_t from, std::size_t limit,
+                          std::string& out) {
+  const bool expand = pattern.Options().RegularExpression;
+  const TCodePage& codePage = ActiveCodePage();
+  std::size_t count = 0;
+  std::size_t copied = 0;
+  while (from <= text.size()) {
+    const std::optional<TLineMatch> m = pattern.FindForward(text, from);
+    if (!m || m->Start + m->Length > limit) break;
+    if (count == 0) out.clear();
+    out.append(text.substr(copied, m->Start - copied));
+    if (expand)
+      out += pattern.Expand(text, *m, replacement);
+    else
+      out += replacement;
+    ++count;
+    copied = from = m->Start + m->Length;
+    if (m->Length == 0) {
+      // An empty match: the character after it stays, and the search goes on behind it.
+      if (from >= text.size()) break;
+      const std::size_t step = std::size_t(std::max(codePage.CharLength(text, from), 1));
+      out.append(text.substr(from, step));
+      copied = from += step;
+    }
+  }
+  if (count > 0) out.append(text.substr(std::min(copied, text.size())));
+  return count;
+}
+
+}  // namespace
+
 std::size_t TCustomVelEdit::ReplaceAll() {
   TVelEditSearch& search = *search_;
   search.Replaced = 0;
@@ -133,8 +169,6 @@ std::size_t TCustomVelEdit::ReplaceAll() {
     search.Outcome = search.Pattern().Valid() ? soNotFound : soBadPattern;
     return 0;
   }
-  const TSearchPattern& pattern = search.Pattern();
-  const bool expand = pattern.Options().RegularExpression;
   int firstLine = 1;
   int lastLine = LineCount();
   TextPoint rangeStart{1, 1};
@@ -145,101 +179,88 @@ std::size_t TCustomVelEdit::ReplaceAll() {
     firstLine = std::max(rangeStart.Line, 1);
     lastLine = std::min(rangeEnd.Line, LineCount());
   }
-  // The new text of every line that changes, worked out before anything changes.
-  std::vector<std::pair<int, std::string>> changed;
-  std::size_t count = 0;
-  const TCodePage& codePage = ActiveCodePage();
-  for (int line = firstLine; line <= lastLine; ++line) {
-    const std::string_view text = lines_->Get(line - 1);
-    std::size_t from = line == rangeStart.Line ? std::size_t(std::max(rangeStart.Char, 1) - 1) : 0;
-    const std::size_t limit = search.HasRange() && line == rangeEnd.Line
-                                  ? std::min(text.size(), std::size_t(std::max(rangeEnd.Char, 1) - 1))
-                                  : text.size();
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t here = 0;
-    while (from <= text.size()) {
-      const std::optional<TLineMatch> m = pattern.FindForward(text, from);
-      if (!m || m->Start + m->Length > limit) break;
-      if (out.empty()) out.reserve(text.size());
-      out.append(text.substr(copied, m->Start - copied));
-      if (expand)
-        out += pattern.Expand(text, *m, search.Replacement());
-      else
-        out += search.Replacement();
-      ++here;
-      copied = m->Start + m->Length;
-      from = copied;
-      if (m->Length == 0) {
-        // An empty match: the character after it stays, and the search goes on behind it.
-        if (from >= text.size()) break;
-        const std::size_t step = std::size_t(std::max(codePage.CharLength(text, from), 1));
-        out.append(text.substr(from, step));
-        copied = from += step;
-      }
-    }
-    if (here == 0) continue;
-    out.append(text.substr(std::min(copied, text.size())));
-    count += here;
-    if (out != text) changed.emplace_back(line, std::move(out));
-  }
-  search.Replaced = count;
-  search.Outcome = count > 0 ? soReplaced : soNotFound;
-  if (changed.empty()) return count;
-
-  const int first = changed.front().first;
-  const int last = changed.back().first;
+  // One pass: each changed line's old text goes to the record as the new one goes in. Room
+  // for the whole range is only address space until it is written: it spares the copies of
+  // a growing string of many megabytes.
   std::string before;
-  for (int line = first; line <= last; ++line) {
-    if (line > first) before += "\r\n";
-    before += lines_->Get(line - 1);
-  }
+  std::size_t rangeBytes = 0;
+  for (int line = firstLine; line <= lastLine; ++line)
+    rangeBytes += lines_->Get(line - 1).size() + 2;
+  before.reserve(rangeBytes);
+  std::vector<int> changed;
+  std::string out;
+  std::size_t count = 0;
   LockUpdates();
-  try {
-    lines_->BeginUpdate();
-    try {
-      for (const auto& [line, text] : changed) lines_->Put(line - 1, text);
-    } catch (...) {
-      lines_->EndUpdate();
-      throw;
-    }
+  lines_->BeginUpdate();
+  auto record = [&] {
     lines_->EndUpdate();
+    if (changed.empty()) return;
     undoList_->MarkGroupBoundary();
-    undoList_->RecordChange(urReplaceLines, {1, first}, {1, last}, before, smNormal);
+    undoList_->RecordReplacedLines(std::move(before), std::move(changed));
     undoList_->MarkGroupBoundary();
+  };
+  try {
+    for (int line = firstLine; line <= lastLine; ++line) {
+      const std::string_view text = lines_->Get(line - 1);
+      const std::size_t from =
+          line == rangeStart.Line ? std::size_t(std::max(rangeStart.Char, 1) - 1) : 0;
+      const std::size_t limit =
+          search.HasRange() && line == rangeEnd.Line
+              ? std::min(text.size(), std::size_t(std::max(rangeEnd.Char, 1) - 1))
+              : text.size();
+      const std::size_t here =
+          ReplaceInLine(search.Pattern(), search.Replacement(), text, from, limit, out);
+      if (here == 0) continue;
+      count += here;
+      if (out == text) continue;
+      if (!changed.empty()) before += "\r\n";
+      before += text;
+      changed.push_back(line);
+      lines_->Put(line - 1, out);
+    }
+    // Whatever went in is recorded, also when something failed on the way.
+    record();
     const TextPoint caret = caretPos_;
     PlaceCaretAndSelection(caret, caret, caret);
   } catch (...) {
+    if (lines_->UpdateCount() > 0) record();
     UnlockUpdates();
     throw;
   }
   UnlockUpdates();
+  search.Replaced = count;
+  search.Outcome = count > 0 ? soReplaced : soNotFound;
   return count;
 }
 
 void TCustomVelEdit::SwapReplacedLines(const TVelEditUndoItem& record, TVelEditUndoList& to) {
-  const int first = record.StartPos.Line;
-  const int last = std::min(record.EndPos.Line, LineCount());
   std::string current;
-  for (int line = first; line <= last; ++line) {
-    if (line > first) current += "\r\n";
-    current += lines_->Get(line - 1);
-  }
+  std::size_t bytes = 0;
+  for (int line : record.ReplacedLines)
+    if (line >= 1 && line <= LineCount()) bytes += lines_->Get(line - 1).size() + 2;
+  current.reserve(bytes);
+  std::vector<int> lines;
+  lines.reserve(record.ReplacedLines.size());
   lines_->BeginUpdate();
   try {
     std::string_view rest = record.Text;
-    for (int line = first; line <= last; ++line) {
+    for (int line : record.ReplacedLines) {
       const std::size_t end = rest.find("\r\n");
       const std::string_view text = rest.substr(0, end);
-      if (text != lines_->Get(line - 1)) lines_->Put(line - 1, text);
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+      if (line < 1 || line > LineCount()) continue;
+      if (!lines.empty()) current += "\r\n";
+      current += lines_->Get(line - 1);
+      lines.push_back(line);
+      lines_->Put(line - 1, text);
     }
   } catch (...) {
     lines_->EndUpdate();
+    to.RecordReplacedLines(std::move(current), std::move(lines));
     throw;
   }
   lines_->EndUpdate();
-  to.RecordChange(urReplaceLines, record.StartPos, record.EndPos, current, smNormal);
+  to.RecordReplacedLines(std::move(current), std::move(lines));
   PlaceCaretAndSelection(record.StartPos, record.StartPos, record.StartPos);
   EnsureCaretVisible();
 }

@@ -32,13 +32,29 @@ void TVelEditUndoList::RecordChange(TUndoReason reason, TextPoint start, TextPoi
   // Built before any counter changes, so a failed allocation leaves the list as it was.
   TVelEditUndoItem item{reason,         mode,       start, end, std::string(text), 0,
                         overwrittenEnd, caretStays, std::string(breaks), std::move(rowColumns)};
+  Stamp(item);
+  Append(std::move(item));
+}
+
+void TVelEditUndoList::RecordReplacedLines(std::string&& texts, std::vector<int>&& lines) {
+  if (lockDepth_ > 0 || lines.empty()) return;
+  TVelEditUndoItem item;
+  item.Reason = urReplaceLines;
+  item.StartPos = {1, lines.front()};
+  item.EndPos = {1, lines.back()};
+  item.Text = std::move(texts);
+  item.ReplacedLines = std::move(lines);
+  Stamp(item);
+  Append(std::move(item));
+}
+
+void TVelEditUndoList::Stamp(TVelEditUndoItem& item) {
   if (openBlockStep_ != 0) {
     item.StepNumber = openBlockStep_;
   } else {
     item.StepNumber = nextStepNumber_;
     if (blockDepth_ == 0) AdvanceStepNumber();
   }
-  Append(std::move(item));
 }
 
 void TVelEditUndoList::Append(TVelEditUndoItem item) {

@@ -30,8 +30,8 @@ enum class TUndoReason : std::uint8_t {
   urPadding = 21,
   // A text of no lines got its first, empty line from the edit recorded after it.
   urFirstLine = 22,
-  // Lines StartPos.Line..EndPos.Line replaced in place (Replace All): Text holds the lines as
-  // they were, joined with CR LF; their breaks are untouched.
+  // Lines replaced in place (Replace All): Text holds the lines as they were, joined with
+  // CR LF, and ReplacedLines their numbers; their breaks are untouched.
   urReplaceLines = 23,
 };
 using enum TUndoReason;
@@ -57,6 +57,8 @@ struct TVelEditUndoItem {
   // A deleted column block: the byte column each row's bytes began at. Its undo puts them
   // back exactly there, even where the bytes either side have since become one character.
   std::vector<int> RowColumns = {};
+  // urReplaceLines: the lines (from 1, ascending) whose texts Text holds.
+  std::vector<int> ReplacedLines = {};
 
   void Assign(const TVelEditUndoItem& source) { *this = source; }
 
@@ -84,6 +86,10 @@ class TVelEditUndoList {
                     TVelSelectionMode mode, TextPoint overwrittenEnd = {0, 0},
                     bool caretStays = false, std::string_view breaks = {},
                     std::vector<int> rowColumns = {});
+
+  // A urReplaceLines record: `texts` (the lines' old texts joined with CR LF) and `lines` are
+  // taken over, not copied: a Replace All of a large text holds megabytes.
+  void RecordReplacedLines(std::string&& texts, std::vector<int>&& lines);
 
   void OpenBlock();
   void CloseBlock();
@@ -119,6 +125,7 @@ class TVelEditUndoList {
 
  private:
   void Append(TVelEditUndoItem item);
+  void Stamp(TVelEditUndoItem& item);
   void Trim();
   void AdvanceStepNumber();
 
