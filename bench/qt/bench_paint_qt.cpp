@@ -10,7 +10,7 @@
 
 #include "MedianReporter.h"
 #include "PaintScene.h"
-#include "platform/qt/QtPlatform.h"
+#include "qt/QtPlatform.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/VelEditKeyCmds.h"
-#include "platform/qt/VelEditWidget.h"
+#include "qt/VelEditWidget.h"
 #include "text/CodePage.h"
 #include "view/VelEdit.h"
 

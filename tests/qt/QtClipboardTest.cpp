@@ -12,7 +12,7 @@
 
 #include "editor/CaretPicture.h"
 #include "platform/headless/HeadlessClipboard.h"
-#include "platform/qt/VelEditWidget.h"
+#include "qt/VelEditWidget.h"
 #include "text/CodePage.h"
 #include "view/VelEdit.h"
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/qt/QtPlatform.h"
+#include "qt/QtPlatform.h"
 
 namespace vel::test {
 namespace {

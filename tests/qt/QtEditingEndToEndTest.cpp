@@ -20,8 +20,8 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/TempDir.h"
-#include "platform/qt/MainWindow.h"
-#include "platform/qt/VelEditWidget.h"
+#include "qt/MainWindow.h"
+#include "qt/VelEditWidget.h"
 #include "qt/ScriptedDialogs.h"
 #include "view/VelEdit.h"
 

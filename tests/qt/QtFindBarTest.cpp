@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/Main.h"
-#include "platform/qt/FindBar.h"
-#include "platform/qt/MainWindow.h"
-#include "platform/qt/VelEditWidget.h"
+#include "qt/FindBar.h"
+#include "qt/MainWindow.h"
+#include "qt/VelEditWidget.h"
 #include "text/CodePage.h"
 #include "view/VelEdit.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/QtPlatform.h"
-#include "platform/qt/VelEditWidget.h"
+#include "qt/QtPlatform.h"
+#include "qt/VelEditWidget.h"
 #include "text/CodePage.h"
 #include "view/VelEdit.h"
 

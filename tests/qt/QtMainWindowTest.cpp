@@ -15,9 +15,9 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/TempDir.h"
-#include "platform/qt/MainWindow.h"
-#include "platform/qt/QtPlatform.h"
-#include "platform/qt/VelEditWidget.h"
+#include "qt/MainWindow.h"
+#include "qt/QtPlatform.h"
+#include "qt/VelEditWidget.h"
 #include "qt/ScriptedDialogs.h"
 
 namespace vel::test {

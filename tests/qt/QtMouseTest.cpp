@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "editor/CaretPicture.h"
-#include "platform/qt/VelEditWidget.h"
+#include "qt/VelEditWidget.h"
 #include "text/CodePage.h"
 #include "view/VelEdit.h"
 

@@ -12,8 +12,8 @@
 #include "app/CommandLine.h"
 #include "platform/Application.h"
 #include "platform/Stream.h"
-#include "platform/qt/MainWindow.h"
-#include "platform/qt/QtPlatform.h"
+#include "qt/MainWindow.h"
+#include "qt/QtPlatform.h"
 #include "text/CodePage.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/FindBar.h"
+#include "qt/FindBar.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "platform/qt/MainWindow.h"
+#include "qt/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -9,9 +9,9 @@
 
 #include "app/Main.h"
 #include "platform/Dialogs.h"
-#include "platform/qt/FindBar.h"
-#include "platform/qt/QtPlatform.h"
-#include "platform/qt/VelEditWidget.h"
+#include "qt/FindBar.h"
+#include "qt/QtPlatform.h"
+#include "qt/VelEditWidget.h"
 
 namespace vel {
 

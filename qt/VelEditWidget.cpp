@@ -1,4 +1,4 @@
-#include "platform/qt/VelEditWidget.h"
+#include "qt/VelEditWidget.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "platform/qt/QtPlatform.h"
+#include "qt/QtPlatform.h"
 #include "view/VelEdit.h"
 
 namespace vel {
@@ -558,7 +558,7 @@ void TVelEditWidget::TypeText(const QString& text) {
 #include <QUrl>
 
 #include "platform/Clipboard.h"
-#include "platform/qt/QtClipboard.h"
+#include "qt/QtClipboard.h"
 
 namespace vel {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/QtPlatform.h"
+#include "qt/QtPlatform.h"
 
 #include <QFontInfo>
 #include <QIcon>

@@ -16,7 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/Timer.h"
-#include "platform/qt/QtClipboard.h"
+#include "qt/QtClipboard.h"
 
 class QTimer;
 class QLabel;
