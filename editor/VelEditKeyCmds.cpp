@@ -145,7 +145,8 @@ std::string KeyName(std::uint16_t key) {
   }
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return std::string(1, char(key));
   if (key >= 96 && key <= 105) return std::string(1, char('0' + key - 96));
-  if (key >= 112 && key <= 135) return "F" + std::to_string(key - 111);
+  // Appended, not "F" + ...: GCC 12 warns wrongly about the temporary's copy (-Wrestrict).
+  if (key >= 112 && key <= 135) return std::string("F").append(std::to_string(key - 111));
   // The remaining keys as a US keyboard names them; the rest have no name.
   switch (key) {
     case 16: return "Shift";
@@ -214,7 +215,7 @@ void TVelEditKeyStroke::Assign(const TVelEditKeyStroke& source) {
 
 std::string TVelEditKeyStroke::DisplayName() const {
   std::string text = EditorCommandToIdent(command_) + " - " + ShortCutToText(GetShortCut());
-  if (GetShortCut2() != 0) text += " " + ShortCutToText(GetShortCut2());
+  if (GetShortCut2() != 0) text.append(" ").append(ShortCutToText(GetShortCut2()));
   return text;
 }
 
