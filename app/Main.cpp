@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -32,6 +35,7 @@ TFrmMain::~TFrmMain() = default;
 void TFrmMain::FormShow() {
   fileName_ = ParamStr(1);
   if (fileName_.empty()) return;
+  if (OnTitleChange) OnTitleChange();
   try {
     txtEditor_->Lines().LoadFromFile(fileName_);
   } catch (...) {
@@ -43,7 +47,35 @@ void TFrmMain::FormShow() {
   }
 }
 
-void TFrmMain::txtEditorChange() { modified_ = true; }
+void TFrmMain::txtEditorChange() {
+  if (modified_) return;
+  modified_ = true;
+  if (OnTitleChange) OnTitleChange();
+}
+
+namespace {
+
+// `folder` with the home folder at its start shown as ~.
+std::string ShortFolder(const std::string& folder, std::string home) {
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (home.empty() || home == "/" || folder.compare(0, home.size(), home) != 0) return folder;
+  if (folder.size() > home.size() && folder[home.size()] != '/') return folder;
+  return "~" + folder.substr(home.size());
+}
+
+}  // namespace
+
+std::string TFrmMain::Title(const std::string& home) const {
+  if (fileName_.empty()) return caption_;
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(fileName_, error);
+  if (error) path = fileName_;
+  path = path.lexically_normal();
+  std::string title = modified_ ? "*" : "";
+  title += path.filename().string();
+  title += " (" + ShortFolder(path.parent_path().string(), home) + ") \u2013 ";
+  return title + caption_;
+}
 
 void TFrmMain::FormCloseQuery(bool& canClose) {
   // A failed save raises, which abandons the close.

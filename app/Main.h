@@ -39,6 +39,11 @@ class TFrmMain {
 
   const std::string& FileName() const { return fileName_; }
   bool Modified() const { return modified_; }
+  // The window's title: "afiedt.buf (~/sql) – Velmora", with a leading * once the text is
+  // modified; the caption alone without a file. `home` is the folder shown as ~.
+  std::string Title(const std::string& home) const;
+  // Told whenever the title changes (the file is named, the text becomes modified).
+  std::function<void()> OnTitleChange;
 
   // Asked for by ecShowFind, ecShowReplace and ecShowGotoLine: the window shows its find bar.
   std::function<void(TVelEditorCommand command)> OnShowFindBar;

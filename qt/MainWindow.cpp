@@ -1,6 +1,7 @@
 #include "qt/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -42,6 +43,9 @@ TMainWindow::TMainWindow(QWidget* parent)
   findBar_ = new TFindBar(form_->txtEditor(), editorWidget_, this);  // owned by this widget
   layout->addWidget(findBar_);
   form_->OnShowFindBar = [this](TVelEditorCommand command) { findBar_->Open(command); };
+  form_->OnTitleChange = [this] {
+    setWindowTitle(QString::fromStdString(form_->Title(QDir::homePath().toStdString())));
+  };
   // The stored size is the outer size; the frame is the window manager's, so the client
   // area takes the designed size less a typical frame. A small or scaled screen keeps the
   // whole window, its close button included, in view.

@@ -136,6 +136,42 @@ TEST_F(MainFormTest, ShowLoadsTheFirstArgument) {
   EXPECT_EQ(form.txtEditor().CaretPos(), (TextPoint{1, 1}));
 }
 
+// The title names the file and its folder, the home folder shortened to ~, and marks a change;
+// it is told when it changes.
+TEST_F(MainFormTest, TitleNamesTheFileAndMarksAChange) {
+  WriteFileBytes(dir.File("afiedt.buf"), "select 1\n");
+  const std::string folder = dir.File("");
+  const std::string parent = folder.substr(0, folder.find_last_of('/', folder.size() - 2));
+  const std::string name = folder.substr(parent.size() + 1, folder.size() - parent.size() - 2);
+  {
+    TFrmMain form;
+    EXPECT_EQ(form.Title("/home/x"), "Velmora");  // no file
+  }
+  StartWith(dir.File("afiedt.buf"));
+  TFrmMain form;
+  int told = 0;
+  form.OnTitleChange = [&] { ++told; };
+  form.FormShow();
+  EXPECT_EQ(told, 1);
+  const struct {
+    std::string Home;
+    std::string Title;
+  } cases[] = {
+      {"/nowhere", "afiedt.buf (" + folder.substr(0, folder.size() - 1) + ") \u2013 Velmora"},
+      {parent, "afiedt.buf (~/" + name + ") \u2013 Velmora"},
+      {parent + "/", "afiedt.buf (~/" + name + ") \u2013 Velmora"},
+      {folder, "afiedt.buf (~) \u2013 Velmora"},
+      {parent.substr(0, parent.size() - 1), "afiedt.buf (" + folder.substr(0, folder.size() - 1) +
+                                                ") \u2013 Velmora"},  // a name that only begins alike
+      {"", "afiedt.buf (" + folder.substr(0, folder.size() - 1) + ") \u2013 Velmora"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(form.Title(c.Home), c.Title) << c.Home;
+  UserChanges(form);
+  UserChanges(form);
+  EXPECT_EQ(told, 2);  // once, when the text became modified
+  EXPECT_EQ(form.Title(parent), "*afiedt.buf (~/" + name + ") \u2013 Velmora");
+}
+
 TEST_F(MainFormTest, UnchangedFileIsNeitherAskedAboutNorTouched) {
   const std::string path = dir.File("a.sql");
   WriteFileBytes(path, "a\nb");  // no final line break: a save would add one
