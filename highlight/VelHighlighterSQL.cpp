@@ -454,21 +454,27 @@ void TSQLHighlighter::ScanSlash() {
   }
 }
 
-void TSQLHighlighter::ScanCommentContinuation() {
+// A line end or a break inside a comment or string that goes on to the next line is a token
+// of its own; true when one was scanned.
+bool TSQLHighlighter::ScanBreakInRange() {
   if (run_ >= line_.size()) {
     ScanLineEnd();
-    return;
+    return true;
   }
   switch (ByteAt(run_)) {
     case '\n':
       ScanLF();
-      return;
+      return true;
     case '\r':
       ScanCR();
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+void TSQLHighlighter::ScanCommentContinuation() {
+  if (ScanBreakInRange()) return;
   tokenId_ = tokComment;
   if (dialect_ == sqlMySQL && ByteAt(run_) == '#') {
     while (!AtLineEnd(run_)) ++run_;
@@ -540,20 +546,7 @@ void TSQLHighlighter::ScanQString(std::size_t delimiter) {
 }
 
 void TSQLHighlighter::ScanQStringContinuation() {
-  if (run_ >= line_.size()) {
-    ScanLineEnd();
-    return;
-  }
-  switch (ByteAt(run_)) {
-    case '\n':
-      ScanLF();
-      return;
-    case '\r':
-      ScanCR();
-      return;
-    default:
-      break;
-  }
+  if (ScanBreakInRange()) return;
   tokenId_ = tokString;
   ScanQStringBody();
 }

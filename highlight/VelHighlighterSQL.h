@@ -153,6 +153,7 @@ class TSQLHighlighter : public TVelCustomHighlighter {
   void ScanLess();
   void ScanMinus();
   void ScanSlash();
+  bool ScanBreakInRange();
   void ScanCommentContinuation();
   void ScanSingleQuoted();
   void ScanQString(std::size_t delimiter);
