@@ -60,7 +60,7 @@ std::string ShortFolder(const std::string& folder, std::string home) {
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   if (home.empty() || home == "/" || folder.compare(0, home.size(), home) != 0) return folder;
   if (folder.size() > home.size() && folder[home.size()] != '/') return folder;
-  return "~" + folder.substr(home.size());
+  return std::string("~").append(folder, home.size());
 }
 
 }  // namespace
