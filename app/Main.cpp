@@ -26,16 +26,50 @@ TFrmMain::TFrmMain(const TFormObject& form)
     if (command >= ecShowFind && command <= ecShowGotoLine && OnShowFindBar)
       OnShowFindBar(command);
   };
+  txtEditor_->OnStatusChange = [this](TCustomVelEdit&, TVelStatusChanges) {
+    UpdateStatusLine();
+  };
   ApplyForm(form);
   txtEditor_->Loaded();
+  statusLine_.Update(*txtEditor_);
 }
 
 TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::UpdateStatusLine() {
+  statusLine_.Update(*txtEditor_);
+  if (OnStatusLineChange) OnStatusLineChange();
+}
+
+bool TFrmMain::CountStatus() {
+  const bool done = statusLine_.CountSome(*txtEditor_);
+  if (OnStatusLineChange) OnStatusLineChange();
+  return done;
+}
+
+namespace {
+
+// A file that is not there, in a folder that is: the user names a script to write (as
+// SQL*Plus's EDIT does for a new one).
+bool IsNewFile(const std::string& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) == 0 || errno != ENOENT) return false;
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::absolute(fileName, error).parent_path();
+  return !error && std::filesystem::is_directory(folder, error);
+}
+
+}  // namespace
 
 void TFrmMain::FormShow() {
   fileName_ = ParamStr(1);
   if (fileName_.empty()) return;
   if (OnTitleChange) OnTitleChange();
+  newFile_ = IsNewFile(fileName_);
+  if (newFile_) {
+    UpdateStatusLine();
+    return;
+  }
   try {
     txtEditor_->Lines().LoadFromFile(fileName_);
   } catch (...) {
@@ -43,8 +77,10 @@ void TFrmMain::FormShow() {
     // the user has not seen, or is no file at all.
     struct stat info {};
     unreadable_ = ::stat(fileName_.c_str(), &info) == 0 || errno != ENOENT;
+    UpdateStatusLine();
     throw;
   }
+  UpdateStatusLine();
 }
 
 void TFrmMain::txtEditorChange() {

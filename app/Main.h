@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/StatusLine.h"
 #include "platform/Colors.h"
 #include "platform/Font.h"
 #include "highlight/VelHighlighterSQL.h"
@@ -45,6 +46,16 @@ class TFrmMain {
   // Told whenever the title changes (the file is named, the text becomes modified).
   std::function<void()> OnTitleChange;
 
+  // The status line's texts, kept up to date from the editor's status changes. A large
+  // selection's size is counted on by CountStatus, a slice at a time.
+  const TStatusLine& StatusLine() const { return statusLine_; }
+  // Counts on; true once the status line is final.
+  bool CountStatus();
+  // Told whenever the status line's texts change.
+  std::function<void()> OnStatusLineChange;
+  // The file named did not exist yet: the text starts empty and Yes creates it.
+  bool NewFile() const { return newFile_; }
+
   // Asked for by ecShowFind, ecShowReplace and ecShowGotoLine: the window shows its find bar.
   std::function<void(TVelEditorCommand command)> OnShowFindBar;
 
@@ -55,6 +66,7 @@ class TFrmMain {
 
  private:
   void ApplyForm(const TFormObject& form);
+  void UpdateStatusLine();
 
   // The highlighter outlives the editor that refers to it.
   std::unique_ptr<TSQLHighlighter> oracleSQLHighlighter_;
@@ -68,6 +80,8 @@ class TFrmMain {
   bool modified_ = false;
   // The file exists but could not be loaded: a save would destroy what nobody saw.
   bool unreadable_ = false;
+  bool newFile_ = false;
+  TStatusLine statusLine_;
 };
 
 // The stored form description of the main window, compiled into the program.

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "qt/FindBar.h"
 #include "qt/QtPlatform.h"
+#include "qt/StatusBar.h"
 #include "qt/VelEditWidget.h"
 
 namespace vel {
@@ -38,10 +39,13 @@ TMainWindow::TMainWindow(QWidget* parent)
   setPalette(palette);
   auto* layout = new QVBoxLayout(this);  // owned by this widget
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   editorWidget_ = new TVelEditWidget(form_->txtEditor(), this);  // owned by this widget
   layout->addWidget(editorWidget_);
   findBar_ = new TFindBar(form_->txtEditor(), editorWidget_, this);  // owned by this widget
   layout->addWidget(findBar_);
+  statusBar_ = new TStatusBar(*form_, this);  // owned by this widget
+  layout->addWidget(statusBar_);
   form_->OnShowFindBar = [this](TVelEditorCommand command) { findBar_->Open(command); };
   form_->OnTitleChange = [this] {
     setWindowTitle(QString::fromStdString(form_->Title(QDir::homePath().toStdString())));

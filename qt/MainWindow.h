@@ -13,6 +13,7 @@ QRect FitIntoArea(const QRect& window, const QRect& area);
 
 class TFrmMain;
 class TFindBar;
+class TStatusBar;
 class TVelEditWidget;
 
 class TMainWindow final : public QWidget {
@@ -25,6 +26,7 @@ class TMainWindow final : public QWidget {
   TFrmMain& Form() { return *form_; }
   TVelEditWidget& EditorWidget() { return *editorWidget_; }
   TFindBar& FindBar() { return *findBar_; }
+  TStatusBar& StatusBar() { return *statusBar_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -34,6 +36,7 @@ class TMainWindow final : public QWidget {
   std::unique_ptr<TFrmMain> form_;
   TVelEditWidget* editorWidget_;  // a child widget, owned by Qt's parent chain
   TFindBar* findBar_;             // likewise
+  TStatusBar* statusBar_;         // likewise
   bool shown_ = false;
 };
 

@@ -162,6 +162,7 @@ void TVelEditStringList::ReleaseAll() noexcept {
   recs_.reset();
   objects_.reset();
   physCapacity_ = gapStart_ = count_ = 0;
+  breakCounts_ = {};
   block_.reset();
   std::vector<std::unique_ptr<char[]>>().swap(texts_);
   std::vector<std::uint32_t>().swap(freeTexts_);
@@ -175,13 +176,18 @@ TVelLineBreakStyle TVelEditStringList::NeighbourBreak(int index) const {
 
 void TVelEditStringList::SetLineBreak(int index, TVelLineBreakStyle style) {
   CheckIndex(index, count_);
-  Rec(index).SetBreak(style);
+  TVelEditStringRec& rec = Rec(index);
+  --breakCounts_[std::size_t(rec.Break())];
+  ++breakCounts_[std::size_t(style)];
+  rec.SetBreak(style);
   if (index == 0) lineBreakStyle_ = style;
 }
 
 void TVelEditStringList::SetLineBreakStyle(TVelLineBreakStyle style) {
   lineBreakStyle_ = style;
   for (int i = 0; i < count_; ++i) Rec(i).SetBreak(style);
+  breakCounts_ = {};
+  breakCounts_[std::size_t(style)] = count_;
 }
 
 void TVelEditStringList::InsertRecord(int index, std::string_view text) {
@@ -198,6 +204,7 @@ void TVelEditStringList::InsertRecord(int index, std::string_view text) {
   rec.rangeState = -1;
   rec.lengthAndFlags = kStaleNew;
   rec.SetBreak(lineBreak);
+  ++breakCounts_[std::size_t(lineBreak)];
   if (objects_) objects_.get()[index] = nullptr;
   ++gapStart_;
   ++count_;
@@ -301,7 +308,10 @@ void TVelEditStringList::RemoveLines(int index, int numLines) {
   // With the gap at `index`, the lines to remove follow it; they simply join it.
   MoveGap(index);
   const TVelEditStringRec* first = recs_.get() + index + Gap();
-  for (int i = 0; i < numLines; ++i) ReleaseText(first[i]);
+  for (int i = 0; i < numLines; ++i) {
+    ReleaseText(first[i]);
+    --breakCounts_[std::size_t(first[i].Break())];
+  }
   count_ -= numLines;
   if (count_ == 0) {
     // No line refers to the loaded bytes or the owned texts any more.
@@ -323,6 +333,7 @@ void TVelEditStringList::InsertEmptyLines(int index, int numLines) {
   MoveGap(index);
   std::memset(recs_.get() + index, 0, std::size_t(numLines) * sizeof(TVelEditStringRec));
   for (int i = 0; i < numLines; ++i) recs_.get()[index + i].SetBreak(lineBreak);
+  breakCounts_[std::size_t(lineBreak)] += numLines;
   if (objects_) std::memset(objects_.get() + index, 0, std::size_t(numLines) * sizeof(void*));
   gapStart_ += numLines;
   count_ += numLines;
@@ -430,6 +441,7 @@ inline void TVelEditStringList::AppendLoaded(std::size_t offset, std::size_t len
   rec.rangeState = -1;
   rec.lengthAndFlags = kStaleNew;
   rec.SetBreak(lineBreak);
+  ++breakCounts_[std::size_t(lineBreak)];
   if (objects_) objects_.get()[count_] = nullptr;
   if (count_ == capacity_) capacity_ = GrownCapacity(capacity_);
   ++count_;

@@ -2,6 +2,7 @@
 // length, announcing every change through events.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -136,6 +137,9 @@ class TVelEditStringList : public TStrings {
   TVelLineBreakStyle LineBreakStyle() const { return lineBreakStyle_; }
   // Gives every line, and a first line to come, this break.
   void SetLineBreakStyle(TVelLineBreakStyle style);
+  // How many lines end with `style`: kept as lines come and go, so that the mix of breaks is
+  // known without a pass over the lines.
+  int LineBreakCount(TVelLineBreakStyle style) const { return breakCounts_[std::size_t(style)]; }
 
   // Introspection of the cached per-line state (tests and the longest-line walk).
   int LongestLineIndex() const { return longestLineIndex_; }
@@ -201,6 +205,7 @@ class TVelEditStringList : public TStrings {
   TExpander tabExpander_;
   int longestLineIndex_ = -1;
   TVelLineBreakStyle lineBreakStyle_ = lbsLf;
+  std::array<int, 3> breakCounts_{};
 };
 
 }  // namespace vel

@@ -267,19 +267,29 @@ TEST_F(MainFormTest, WithoutAnArgumentClosingNeverAsks) {
   }
 }
 
-TEST_F(MainFormTest, MissingFileOpensEmptyAndYesCreatesIt) {
+TEST_F(MainFormTest, MissingFileOpensEmptyWithoutAnErrorAndYesCreatesIt) {
   const std::string path = dir.File("new.sql");
   StartWith(path);
   TFrmMain form;
-  EXPECT_FALSE(RunShowingExceptions([&] { form.FormShow(); }));
-  EXPECT_EQ(dialogs.Errors,
-            std::vector<std::string>{"Cannot open file " + path + "\nNo such file or directory"});
+  EXPECT_TRUE(RunShowingExceptions([&] { form.FormShow(); }));
+  EXPECT_TRUE(dialogs.Errors.empty());
+  EXPECT_TRUE(form.NewFile());
   EXPECT_EQ(form.FileName(), path);
   EXPECT_EQ(form.txtEditor().Lines().Count(), 0);
   form.txtEditor().Lines().Add("create table t (x number);");
   UserChanges(form);
   EXPECT_TRUE(Close(form));
   EXPECT_EQ(ReadFileBytes(path), "create table t (x number);\n");
+}
+
+TEST_F(MainFormTest, AFileInAMissingFolderIsStillAnError) {
+  const std::string path = dir.File("gone/new.sql");
+  StartWith(path);
+  TFrmMain form;
+  EXPECT_FALSE(RunShowingExceptions([&] { form.FormShow(); }));
+  EXPECT_EQ(dialogs.Errors,
+            std::vector<std::string>{"Cannot open file " + path + "\nNo such file or directory"});
+  EXPECT_FALSE(form.NewFile());
 }
 
 // Files as they come: one line is changed, and the saved file differs from the old one only

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "EditorFixture.h"
+#include "app/StatusLine.h"
 #include "editor/VelEditMarks.h"
 #include "highlight/VelHighlighterSQL.h"
 #include "platform/headless/HeadlessClipboard.h"
@@ -253,6 +254,7 @@ class EditingRun {
   }
 
  private:
+  TStatusLine status_;
   int Pick(std::size_t n) { return n ? int(random_() % n) : 0; }
   bool Chance(int percent) { return Pick(100) < percent; }
 
@@ -844,6 +846,35 @@ class EditingRun {
                       << " lines\n"
                       << Where();
         return false;
+      }
+    }
+    // The status line follows every step with small counting budgets; its counts must be
+    // what counting afresh gives.
+    status_.Update(editor_);
+    if (step_ % 4 == 0) {
+      while (!status_.CountSome(editor_)) {
+      }
+      TStatusLine fresh;
+      fresh.Update(editor_);
+      while (!fresh.CountSome(editor_)) {
+      }
+      if (status_.Texts() != fresh.Texts()) {
+        ADD_FAILURE() << "the status line says \"" << status_.Texts().Selection << "\", "
+                      << status_.Texts().LineBreaks << " where counting afresh gives \""
+                      << fresh.Texts().Selection << "\", " << fresh.Texts().LineBreaks << "\n"
+                      << Where();
+        return false;
+      }
+      const TVelEditStringList& lines = editor_.Lines();
+      int tally[3] = {};
+      for (int i = 0; i < lines.Count(); ++i) ++tally[int(lines.LineBreak(i))];
+      for (TVelLineBreakStyle style : {lbsCrLf, lbsLf, lbsCr}) {
+        if (lines.LineBreakCount(style) != tally[int(style)]) {
+          ADD_FAILURE() << "the count of breaks of kind " << int(style) << " is "
+                        << lines.LineBreakCount(style) << ", the lines have " << tally[int(style)]
+                        << "\n" << Where();
+          return false;
+        }
       }
     }
     if (step_ % 4 == 0) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -16,9 +18,11 @@
 #include "platform/Dialogs.h"
 #include "platform/TempDir.h"
 #include "qt/MainWindow.h"
+#include "qt/StatusBar.h"
 #include "qt/QtPlatform.h"
 #include "qt/VelEditWidget.h"
 #include "qt/ScriptedDialogs.h"
+#include "text/CodePage.h"
 
 namespace vel::test {
 namespace {
@@ -66,7 +70,16 @@ TEST_F(QtMainWindowTest, WindowHasTheDesignedCaptionSizeAndPosition) {
   else
     EXPECT_TRUE(area.contains(QRect(window.pos(), designed.size())));
   window.show();
-  EXPECT_EQ(window.EditorWidget().geometry(), window.rect());  // the editor fills it
+  // The editor fills the window above the status line, which is one line of the
+  // platform's font high.
+  const QRect editorArea = window.EditorWidget().geometry();
+  const QRect statusArea = window.StatusBar().geometry();
+  EXPECT_EQ(editorArea.topLeft(), QPoint(0, 0));
+  EXPECT_EQ(editorArea.width(), window.width());
+  EXPECT_EQ(statusArea.top(), editorArea.bottom() + 1);
+  EXPECT_EQ(statusArea.bottom(), window.height() - 1);
+  EXPECT_LT(statusArea.height(), 2 * window.StatusBar().fontMetrics().height());
+  EXPECT_EQ(window.StatusBar().font(), QApplication::font(&window.StatusBar()));
   EXPECT_GT(window.Form().txtEditor().VisibleLineCount(), 20);
 }
 
@@ -156,6 +169,43 @@ TEST_F(QtMainWindowTest, ControlBytesAreVisible) {
   };
   for (int column : {3, 5, 7}) EXPECT_GT(inkInColumn(column), 2) << "column " << column;
   EXPECT_EQ(inkInColumn(4), 0);  // a space stays blank
+}
+
+// The status line follows the keys: the caret's place, the selection, the modes.
+TEST_F(QtMainWindowTest, StatusLineFollowsTheEditor) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "select 1\r\nfrom dual;\r\n");
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  QWidget& editor = window.EditorWidget();
+  auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&editor, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(&editor, &up);
+  };
+  const std::string codePage = ActiveCodePage().Name();
+  EXPECT_EQ(window.StatusBar().Text().toStdString(), "Ln 1, Col 1  INS  CRLF  " + codePage);
+  press(Qt::Key_Down);
+  press(Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(window.StatusBar().Text().toStdString(),
+            "Ln 2, Col 11  (10 characters)  INS  CRLF  " + codePage);
+  press(Qt::Key_Insert);
+  press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // column mode
+  EXPECT_EQ(window.StatusBar().Text().toStdString(), "Ln 2, Col 11  10\u00D71 block  COLUMN  OVR  CRLF  " + codePage);
+  press(Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(window.StatusBar().Text().toStdString(),
+            "Ln 1, Col 11  10\u00D72 block  COLUMN  OVR  CRLF  " + codePage);
+}
+
+TEST_F(QtMainWindowTest, ANewFileSaysSoInTheStatusLine) {
+  const std::string path = dir.File("new.sql");
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  EXPECT_TRUE(dialogs.Errors.empty());
+  EXPECT_TRUE(window.StatusBar().Text().contains(QStringLiteral("New file")));
 }
 
 TEST_F(QtMainWindowTest, ClosingAfterAChangeAsksAndSaves) {
