@@ -25,11 +25,17 @@ TFrmMain::TFrmMain(const TFormObject& form)
                                             void*) {
     if (command >= ecShowFind && command <= ecShowGotoLine && OnShowFindBar)
       OnShowFindBar(command);
+    else if (command == ecContextMenu && OnContextMenu)
+      OnContextMenu();
   };
   txtEditor_->OnStatusChange = [this](TCustomVelEdit&, TVelStatusChanges) {
     UpdateStatusLine();
   };
   ApplyForm(form);
+  // Tab and Shift+Tab indent and unindent a block of lines, as in every Linux editor.
+  TVelEditorOptions options = txtEditor_->Options();
+  options.Include(eoTabIndent);
+  txtEditor_->SetOptions(options);
   txtEditor_->Loaded();
   statusLine_.Update(*txtEditor_);
 }

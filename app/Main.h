@@ -58,6 +58,9 @@ class TFrmMain {
 
   // Asked for by ecShowFind, ecShowReplace and ecShowGotoLine: the window shows its find bar.
   std::function<void(TVelEditorCommand command)> OnShowFindBar;
+  // Asked for by ecContextMenu (Shift+F10, the Menu key): the window opens its context menu
+  // at the caret.
+  std::function<void()> OnContextMenu;
 
   // Event handlers.
   void FormShow();

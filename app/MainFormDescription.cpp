@@ -395,6 +395,46 @@ const char* MainFormDescription() {
       item
         Command = ecFindPrevious
         ShortCut = 8306
+      end
+      item
+        Command = ecZoomIn
+        ShortCut = 16571
+      end
+      item
+        Command = ecZoomIn
+        ShortCut = 24763
+      end
+      item
+        Command = ecZoomIn
+        ShortCut = 16491
+      end
+      item
+        Command = ecZoomOut
+        ShortCut = 16573
+      end
+      item
+        Command = ecZoomOut
+        ShortCut = 16493
+      end
+      item
+        Command = ecZoomReset
+        ShortCut = 16480
+      end
+      item
+        Command = ecToggleComment
+        ShortCut = 16575
+      end
+      item
+        Command = ecToggleComment
+        ShortCut = 16495
+      end
+      item
+        Command = ecContextMenu
+        ShortCut = 8313
+      end
+      item
+        Command = ecContextMenu
+        ShortCut = 93
       end>
     OnChange = txtEditorChange
   end

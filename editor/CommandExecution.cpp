@@ -45,8 +45,12 @@ void TCustomVelEdit::ProcessCommand(TVelEditorCommand command, char ch, void* da
   NotifyProcessCommand(cmd, c, data);
   if (cmd != ecNone && cmd < ecUserFirst)
     RunCommand(cmd, c, data);
-  else if (cmd >= ecFirstEditorCommand && cmd <= ecLastEditorCommand)
+  else if (cmd >= ecShowFind && cmd <= ecGotoLine)
     RunSearchCommand(cmd, data);
+  else if (cmd >= ecZoomIn && cmd <= ecZoomReset)
+    Zoom(cmd == ecZoomReset ? 0 : cmd == ecZoomIn ? 1 : -1);
+  else if (cmd == ecToggleComment)
+    ToggleComment();
   NotifyCommandProcessed(cmd, c, data);
 }
 

@@ -52,7 +52,9 @@ std::vector<TVelCommandName> BuildNames() {
       {ecShowFind, "ecShowFind"}, {ecShowReplace, "ecShowReplace"},
       {ecShowGotoLine, "ecShowGotoLine"}, {ecFindNext, "ecFindNext"},
       {ecFindPrevious, "ecFindPrevious"}, {ecReplaceNext, "ecReplaceNext"},
-      {ecReplaceAll, "ecReplaceAll"}, {ecGotoLine, "ecGotoLine"}};
+      {ecReplaceAll, "ecReplaceAll"}, {ecGotoLine, "ecGotoLine"},
+      {ecZoomIn, "ecZoomIn"}, {ecZoomOut, "ecZoomOut"}, {ecZoomReset, "ecZoomReset"},
+      {ecToggleComment, "ecToggleComment"}, {ecContextMenu, "ecContextMenu"}};
   names.insert(names.end(), std::begin(rest), std::end(rest));
   return names;
 }

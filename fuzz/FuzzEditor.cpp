@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string originalBreaks = Breaks(editor);
 
     for (int steps = 0; in.More() && steps < 200; ++steps) {
-      switch (in.Byte() % 11) {
+      switch (in.Byte() % 12) {
         case 0:
           editor.ProcessCommand(vel::ecChar, char(in.Byte()), nullptr);
           break;
@@ -174,6 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           vel::DisplayPoint target{in.Byte() % 40, in.Byte() % 9};
           editor.ProcessCommand(kSearch[std::size_t(flags >> 4) % std::size(kSearch)], '\0',
                                 &target);
+          break;
+        }
+        case 11: {  // the line comment toggle and zoom
+          static constexpr vel::TVelEditorCommand kMore[] = {
+              vel::ecToggleComment, vel::ecToggleComment, vel::ecZoomIn, vel::ecZoomOut,
+              vel::ecZoomReset};
+          editor.ProcessCommand(kMore[in.Byte() % std::size(kMore)], '\0', nullptr);
           break;
         }
       }

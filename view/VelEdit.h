@@ -351,6 +351,22 @@ class TCustomVelEdit {
   // The caret to a line and a column counted in cells (tabs expanded), both clamped; the line
   // near the middle of the view, the selection collapsed.
   void GoToLine(DisplayPoint target);
+
+  // -- zoom: the text's size for the window's life --
+  // Steps the text font's height by `steps` pixels, between kMinZoom and kMaxZoom; 0 goes back
+  // to the height the editor had before its first zoom. The gutter's font follows in
+  // proportion, and the caret's line stays where it is on the screen.
+  void Zoom(int steps);
+  int FontPixels() const;
+  static constexpr int kMinZoom = 6;
+  static constexpr int kMaxZoom = 72;
+
+  // -- line comments --
+  // Puts "-- " at the common indent of the caret's line or of every line the selection
+  // touches; when each of those lines that is not blank already starts with "--", takes it
+  // away instead. One undo step; blank lines stay as they are.
+  void ToggleComment();
+
   TProcessCommandEvent OnProcessCommand;
   TProcessCommandEvent OnProcessUserCommand;
   TProcessCommandEvent OnCommandProcessed;
@@ -700,6 +716,9 @@ class TCustomVelEdit {
   std::unique_ptr<TTimer> scrollTimer_;
   std::unique_ptr<TVelEditMarkList> marks_;
   std::unique_ptr<TVelEditSearch> search_;
+  // The text and gutter font heights before the first zoom (0: never zoomed).
+  int unzoomedHeight_ = 0;
+  int unzoomedGutterHeight_ = 0;
   std::uint64_t textVersion_ = 0;
   std::array<TVelEditMark*, kBookmarkCount> bookmarks_{};
   // Marks that clearing the text took out of the list: bookmark slots may still refer to them.

@@ -80,15 +80,19 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
   EXPECT_EQ(editor.Gutter().Font().Name(), "Courier New");
   EXPECT_EQ(editor.Gutter().Font().Height(), -11);
   EXPECT_EQ(editor.Gutter().Font().Charset(), ANSI_CHARSET);
-  EXPECT_EQ(editor.Options(), DefaultOptions);
+  // Tab on a block of lines indents it, as in every Linux editor.
+  TVelEditorOptions options = DefaultOptions;
+  options.Include(eoTabIndent);
+  EXPECT_EQ(editor.Options(), options);
   EXPECT_EQ(editor.Highlighter(), &form.OracleSQLHighlighter());
   EXPECT_EQ(form.OracleSQLHighlighter().SQLDialect(), sqlOracle);
   EXPECT_EQ(form.OracleSQLHighlighter().DefaultFilter(), "SQL Files (*.sql)|*.sql");
 
   TVelEditKeyStrokes defaults;
   defaults.LoadDefaultBindings();
-  // The classic bindings, then the find bar's: Ctrl+F, Ctrl+H, Ctrl+R, Ctrl+G, F3, Shift+F3.
-  ASSERT_EQ(editor.Keystrokes().Count(), 88);
+  // The classic bindings, then the find bar's: Ctrl+F, Ctrl+H, Ctrl+R, Ctrl+G, F3, Shift+F3;
+  // then zoom, the comment toggle and the context menu.
+  ASSERT_EQ(editor.Keystrokes().Count(), 98);
   for (int i = 0; i < 82; ++i) {
     EXPECT_EQ(editor.Keystrokes().Item(i).Command(), defaults.Item(i).Command()) << i;
     EXPECT_EQ(editor.Keystrokes().Item(i).GetShortCut(), defaults.Item(i).GetShortCut()) << i;
@@ -99,6 +103,18 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(editor.Keystrokes().Item(82 + i).Command(), find[i].first) << i;
     EXPECT_EQ(editor.Keystrokes().Item(82 + i).GetShortCut(), find[i].second) << i;
+  }
+  constexpr TShortCut kEqual = 187, kMinus = 189, kSlash = 191, kAdd = 107, kSubtract = 109,
+                      kNumpad0 = 96, kDivide = 111, kApps = 93, kF10 = 121;
+  const std::pair<TVelEditorCommand, TShortCut> more[] = {
+      {ecZoomIn, scCtrl | kEqual},         {ecZoomIn, scCtrl | scShift | kEqual},
+      {ecZoomIn, scCtrl | kAdd},           {ecZoomOut, scCtrl | kMinus},
+      {ecZoomOut, scCtrl | kSubtract},     {ecZoomReset, scCtrl | kNumpad0},
+      {ecToggleComment, scCtrl | kSlash},  {ecToggleComment, scCtrl | kDivide},
+      {ecContextMenu, scShift | kF10},     {ecContextMenu, kApps}};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(editor.Keystrokes().Item(88 + i).Command(), more[i].first) << i;
+    EXPECT_EQ(editor.Keystrokes().Item(88 + i).GetShortCut(), more[i].second) << i;
   }
 }
 

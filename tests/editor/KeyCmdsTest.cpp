@@ -8,9 +8,9 @@ namespace vel::test {
 namespace {
 
 // The classic 96, and the editor's own search commands.
-TEST(CommandNames, TableHas104UniqueNamesAndNumbers) {
+TEST(CommandNames, TableHas109UniqueNamesAndNumbers) {
   const auto& names = EditorCommandNames();
-  EXPECT_EQ(names.size(), 104u);
+  EXPECT_EQ(names.size(), 109u);
   std::set<std::string> seenNames;
   std::set<TVelEditorCommand> seenNumbers;
   for (const auto& entry : names) {

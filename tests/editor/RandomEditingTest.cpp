@@ -384,7 +384,7 @@ class EditingRun {
     marksModelled_ = false;
     auto linesKept = [&] { marksModelled_ = true; };
 
-    switch (Pick(30)) {
+    switch (Pick(31)) {
       case 0:
       case 1:
       case 2:
@@ -763,6 +763,21 @@ class EditingRun {
         } else if (command != ecReplaceNext) {
           linesKept();
         }
+        Resync();
+        break;
+      }
+      case 30: {  // the line comment toggle, and zoom now and then
+        if (Chance(20)) {
+          const TVelEditorCommand zoom = Chance(50) ? ecZoomIn : Chance(50) ? ecZoomOut : ecZoomReset;
+          Log("zoom command " + std::to_string(zoom));
+          Command(zoom);
+          linesKept();
+          break;
+        }
+        Log("toggle comment at " + Describe(caret) + (selected ? " with a selection" : "") +
+            " in mode " + std::to_string(int(editor_.SelectionMode())));
+        Command(ecToggleComment);
+        linesKept();
         Resync();
         break;
       }
