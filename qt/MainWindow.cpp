@@ -10,6 +10,7 @@
 
 #include "app/Main.h"
 #include "platform/Dialogs.h"
+#include "qt/ContextMenu.h"
 #include "qt/FindBar.h"
 #include "qt/QtPlatform.h"
 #include "qt/StatusBar.h"
@@ -47,6 +48,15 @@ TMainWindow::TMainWindow(QWidget* parent)
   statusBar_ = new TStatusBar(*form_, this);  // owned by this widget
   layout->addWidget(statusBar_);
   form_->OnShowFindBar = [this](TVelEditorCommand command) { findBar_->Open(command); };
+  contextMenu_ = std::make_unique<TQtContextMenu>(form_->txtEditor(), this);
+  form_->txtEditor().SetPopupMenu(contextMenu_.get());
+  // From the keyboard the menu opens below the caret.
+  form_->OnContextMenu = [this] {
+    const TCustomVelEdit& editor = form_->txtEditor();
+    const QPoint at = editorWidget_->viewport()->mapToGlobal(
+        QPoint(editor.CaretPixelX(), editor.CaretPixelY() + editor.LineHeight()));
+    contextMenu_->Popup(at.x(), at.y());
+  };
   form_->OnTitleChange = [this] {
     setWindowTitle(QString::fromStdString(form_->Title(QDir::homePath().toStdString())));
   };
@@ -62,7 +72,7 @@ TMainWindow::TMainWindow(QWidget* parent)
   editorWidget_->setFocus();
 }
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() { form_->txtEditor().SetPopupMenu(nullptr); }
 
 void TMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

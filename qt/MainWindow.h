@@ -13,6 +13,7 @@ QRect FitIntoArea(const QRect& window, const QRect& area);
 
 class TFrmMain;
 class TFindBar;
+class TQtContextMenu;
 class TStatusBar;
 class TVelEditWidget;
 
@@ -27,6 +28,7 @@ class TMainWindow final : public QWidget {
   TVelEditWidget& EditorWidget() { return *editorWidget_; }
   TFindBar& FindBar() { return *findBar_; }
   TStatusBar& StatusBar() { return *statusBar_; }
+  TQtContextMenu& ContextMenu() { return *contextMenu_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -34,6 +36,7 @@ class TMainWindow final : public QWidget {
 
  private:
   std::unique_ptr<TFrmMain> form_;
+  std::unique_ptr<TQtContextMenu> contextMenu_;
   TVelEditWidget* editorWidget_;  // a child widget, owned by Qt's parent chain
   TFindBar* findBar_;             // likewise
   TStatusBar* statusBar_;         // likewise

@@ -157,8 +157,13 @@ void TVelEditWidget::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
-  editor_.WMMouseWheel(delta, event->modifiers() & Qt::ControlModifier,
-                       QApplication::wheelScrollLines());
+  // Ctrl with the wheel zooms, as in every desktop editor.
+  if ((event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) ==
+      Qt::ControlModifier)
+    editor_.ZoomByWheel(delta);
+  else
+    editor_.WMMouseWheel(delta, event->modifiers() & Qt::ControlModifier,
+                         QApplication::wheelScrollLines());
   event->accept();
 }
 
@@ -578,6 +583,15 @@ QString BlockMimeType() { return QString::fromStdString(ClipboardFormatMimeType(
 
 void TVelEditWidget::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
+  // A press soon after a double click, near it, is the third of a triple click.
+  if (event->button() == Qt::LeftButton && doubleClickTime_.isValid() &&
+      doubleClickTime_.elapsed() < QApplication::doubleClickInterval() &&
+      (at - doubleClickAt_).manhattanLength() <= QApplication::startDragDistance()) {
+    doubleClickTime_.invalidate();
+    editor_.TripleClick(at.x(), at.y());
+    event->accept();
+    return;
+  }
   if (event->button() == Qt::MiddleButton) {
     editor_.PastePrimarySelection(at.x(), at.y());
   } else if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
@@ -614,6 +628,8 @@ void TVelEditWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   editor_.MouseDown(mbLeft, MouseShiftState(event->modifiers(), event->buttons()) | ssDouble,
                     at.x(), at.y());
   editor_.DblClick();
+  doubleClickTime_.start();
+  doubleClickAt_ = at;
   event->accept();
 }
 

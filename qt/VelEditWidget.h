@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QPoint>
 #include <cstdint>
 #include <memory>
 
@@ -117,6 +119,9 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   TCustomVelEdit& editor_;  // owned by the form
   TScrollInfo info_[2];     // what the editor last asked each bar to show
   unsigned arrows_[2] = {ESB_ENABLE_BOTH, ESB_ENABLE_BOTH};
+  // When and where the last double click was: a press soon after it is a triple click.
+  QElapsedTimer doubleClickTime_;
+  QPoint doubleClickAt_;
   // -- keyboard: private members --
   // The characters of a key's text, each as the bytes the code page stores it with.
   void TypeText(const QString& text);

@@ -95,8 +95,12 @@ void TCustomVelEdit::MouseMove(TShiftState shift, int x, int y) {
   if (y < 0 || y >= ClientHeight()) t.Line = caretPos_.Line;
   LockUpdates();
   try {
-    PlaceCaret(t, true);
-    SetSelectionEnd(caretPos_);
+    if (lineDragAnchor_ > 0) {
+      SelectLinesTo(t.Line);
+    } else {
+      PlaceCaret(t, true);
+      SetSelectionEnd(caretPos_);
+    }
   } catch (...) {
     UnlockUpdates();
     throw;
@@ -117,16 +121,22 @@ void TCustomVelEdit::DragScrollStep() {
       SetFirstVisibleColumn(firstVisibleColumn_ + scrollDeltaX_);
       int c = firstVisibleColumn_;
       if (scrollDeltaX_ > 0) c += visibleColumnCount_;
-      PlaceCaret({c, t.Line}, true);
-      SetSelectionEnd(caretPos_);
+      if (lineDragAnchor_ == 0) {
+        PlaceCaret({c, t.Line}, true);
+        SetSelectionEnd(caretPos_);
+      }
     }
     if (scrollDeltaY_ != 0) {
       const bool page = host_->ModifierKeys() & ssShift;
       SetTopLine(topLine_ + scrollDeltaY_ * (page ? visibleLineCount_ : 1));
       int l = topLine_;
       if (scrollDeltaY_ > 0) l += visibleLineCount_ - 1;
-      PlaceCaret({t.Char, l}, true);
-      SetSelectionEnd(caretPos_);
+      if (lineDragAnchor_ > 0) {
+        SelectLinesTo(l);
+      } else {
+        PlaceCaret({t.Char, l}, true);
+        SetSelectionEnd(caretPos_);
+      }
     }
   } catch (...) {
     UnlockUpdates();
@@ -136,6 +146,7 @@ void TCustomVelEdit::DragScrollStep() {
 }
 
 void TCustomVelEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) lineDragAnchor_ = 0;
   if (OnMouseUp) OnMouseUp(*this, button, shift, x, y);
   scrollTimer_->SetEnabled(false);
   constexpr TShiftState kOthers = ssShift | ssAlt | ssCtrl | ssLeft | ssMiddle;
@@ -165,7 +176,40 @@ void TCustomVelEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int 
   SetState(sfGutterClicked, false);
 }
 
-void TCustomVelEdit::WMCaptureChanged() { scrollTimer_->SetEnabled(false); }
+void TCustomVelEdit::WMCaptureChanged() {
+  scrollTimer_->SetEnabled(false);
+  lineDragAnchor_ = 0;
+}
+
+void TCustomVelEdit::TripleClick(int x, int y) {
+  if (LineCount() == 0 || options_.Contains(eoNoSelection) || x < gutterWidth_ + 2) return;
+  SetState(sfDblClicked, false);
+  SetState(sfWaitForDragging, false);
+  lineDragAnchor_ = std::clamp(PixelToTextPoint(x, y).Line, 1, LineCount());
+  LockUpdates();
+  try {
+    SelectLinesTo(lineDragAnchor_);
+  } catch (...) {
+    UnlockUpdates();
+    throw;
+  }
+  UnlockUpdates();
+  if (host_) host_->SetCapture();
+}
+
+void TCustomVelEdit::SelectLinesTo(int line) {
+  line = std::clamp(line, 1, LineCount());
+  // The start of a line, or past the last one the end of the text.
+  auto lineStart = [this](int l) {
+    return l <= LineCount() ? TextPoint{1, l}
+                            : TextPoint{int(lines_->Get(LineCount() - 1).size()) + 1, LineCount()};
+  };
+  const int anchor = lineDragAnchor_;
+  const TextPoint begin = line >= anchor ? TextPoint{1, anchor} : lineStart(anchor + 1);
+  const TextPoint end = line >= anchor ? lineStart(line + 1) : TextPoint{1, line};
+  PlaceCaretAndSelection(end, begin, end);
+  EnsureCaretVisible();
+}
 
 void TCustomVelEdit::DblClick() {
   const TPoint p = host_ ? host_->CursorPos() : TPoint{};

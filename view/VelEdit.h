@@ -142,6 +142,7 @@ class TCustomVelEdit {
   TVelSelectedColor& SelectedColor() { return *selectedColor_; }
   TVelBookMarkOpt& BookMarkOptions() { return *bookMarkOptions_; }
   TVelEditKeyStrokes& Keystrokes() { return *keystrokes_; }
+  const TVelEditKeyStrokes& Keystrokes() const { return *keystrokes_; }
   void SetKeystrokes(const TVelEditKeyStrokes* value);
   TTextDrawer& TextDrawer() { return *textDrawer_; }
   TTimer& ScrollTimer() { return *scrollTimer_; }
@@ -358,6 +359,8 @@ class TCustomVelEdit {
   // proportion, and the caret's line stays where it is on the screen.
   void Zoom(int steps);
   int FontPixels() const;
+  // Ctrl with the wheel: a step per notch (120 units); finer wheels add up to one.
+  void ZoomByWheel(int delta);
   static constexpr int kMinZoom = 6;
   static constexpr int kMaxZoom = 72;
 
@@ -488,6 +491,9 @@ class TCustomVelEdit {
   void MouseMove(TShiftState shift, int x, int y);
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   void DblClick();
+  // The third press of a triple click: selects the line under the pixel, its break included;
+  // moving with the button held extends the selection by whole lines until it is released.
+  void TripleClick(int x, int y);
   void WMCaptureChanged();
   // One auto-scroll step while the mouse is held outside the text area (the timer's tick).
   void DragScrollStep();
@@ -659,6 +665,11 @@ class TCustomVelEdit {
   TextPoint caretBeforeDrag_{1, 1};  // where the caret was when a drag came in
   int scrollDeltaX_ = 0;
   int scrollDeltaY_ = 0;
+  int lineDragAnchor_ = 0;  // the triple-clicked line while a drag extends by lines; else 0
+  // Selects whole lines from lineDragAnchor_ to `line`, breaks included; the caret at the end
+  // that moves.
+  void SelectLinesTo(int line);
+  int zoomWheel_ = 0;       // wheel units of Ctrl+wheel not yet a zoom step
   // Records the selection's deletion (its text given) so that an undo gives it back selected
   // with the caret where it was, then deletes it.
   void DeleteSelectionKeepingEnd();

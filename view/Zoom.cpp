@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "editor/VelEditKeyCmds.h"
 #include "view/VelEdit.h"
 
 namespace vel {
@@ -50,6 +51,14 @@ void TCustomVelEdit::Zoom(int steps) {
     throw;
   }
   UnlockUpdates();
+}
+
+void TCustomVelEdit::ZoomByWheel(int delta) {
+  // A change of direction starts afresh, so a step never waits on what went the other way.
+  if ((delta > 0) != (zoomWheel_ > 0)) zoomWheel_ = 0;
+  zoomWheel_ += delta;
+  for (; zoomWheel_ >= 120; zoomWheel_ -= 120) ProcessCommand(ecZoomIn, '\0', nullptr);
+  for (; zoomWheel_ <= -120; zoomWheel_ += 120) ProcessCommand(ecZoomOut, '\0', nullptr);
 }
 
 }  // namespace vel

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CaretPicture.h"
 #include "EditorFixture.h"
@@ -118,6 +119,24 @@ TEST_F(ZoomTest, StepsAPixelBetweenLimitsAndTheGutterFollows) {
   EXPECT_EQ(editor.Gutter().Font().Height(), -11);
   EXPECT_EQ(editor.LineHeight(), lineHeight);
   EXPECT_FALSE(editor.Modified());
+}
+
+TEST_F(ZoomTest, TheWheelZoomsANotchAStepAndFineWheelsAddUp) {
+  struct {
+    std::vector<int> deltas;
+    int pixels;
+  } const cases[] = {
+      {{120}, 14},          {{-120}, 12},        {{240}, 15},  {{60, 60}, 14},
+      {{40, 40, 30}, 13},   {{40, 40, 40}, 14},  {{-60, 60, 60}, 14},  // a turn starts afresh
+      {{90, -30, 120}, 14},
+  };
+  for (const auto& c : cases) {
+    Run(ecZoomReset);
+    // What is left over from the case before does not count.
+    editor.ZoomByWheel(c.deltas.front() > 0 ? -1 : 1);
+    for (int delta : c.deltas) editor.ZoomByWheel(delta);
+    EXPECT_EQ(editor.FontPixels(), c.pixels) << ::testing::PrintToString(c.deltas);
+  }
 }
 
 TEST_F(ZoomTest, TheCaretsLineKeepsItsPlaceOnTheScreen) {

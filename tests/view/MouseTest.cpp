@@ -14,7 +14,7 @@
 namespace vel::test {
 namespace {
 
-enum class Act { Press, Move, Release, DoubleClick, RightPress, RightRelease };
+enum class Act { Press, Move, Release, DoubleClick, TripleClick, RightPress, RightRelease };
 
 // One step of a gesture at a text position (column, line); the pixel is the cell's left edge.
 struct Step {
@@ -27,6 +27,8 @@ Step Press(int c, int l, TShiftState s = 0) { return {Act::Press, {c, l}, s}; }
 Step Move(int c, int l, TShiftState s = 0) { return {Act::Move, {c, l}, s}; }
 Step Release(int c, int l, TShiftState s = 0) { return {Act::Release, {c, l}, s}; }
 Step DoubleClick(int c, int l) { return {Act::DoubleClick, {c, l}, 0}; }
+// A double click and a third press, held.
+Step TripleClick(int c, int l) { return {Act::TripleClick, {c, l}, 0}; }
 
 class MouseFixture : public EditorFixture {
  protected:
@@ -47,6 +49,10 @@ class MouseFixture : public EditorFixture {
         editor.MouseDown(mbLeft, ssLeft | ssDouble, at.X, at.Y);
         editor.DblClick();
         editor.MouseUp(mbLeft, 0, at.X, at.Y);
+        break;
+      case Act::TripleClick:
+        Run(DoubleClick(step.at.Char, step.at.Line));
+        editor.TripleClick(at.X, at.Y);
         break;
       case Act::RightPress: editor.MouseDown(mbRight, step.shift | ssRight, at.X, at.Y); break;
       case Act::RightRelease: editor.MouseUp(mbRight, step.shift, at.X, at.Y); break;
@@ -91,6 +97,16 @@ const GestureCase kGestures[] = {
     {"DoubleClickOnTheBlankAfterAWord", "ab cd", {DoubleClick(3, 1)}, "[ab]| cd"},
     {"DoubleClickPastTheEndMovesTheCaretToIt", "ab", {DoubleClick(6, 1)}, "ab|"},
     {"DoubleClickOnASymbolSelectsNothing", "a := b", {DoubleClick(3, 1)}, "a |:= b"},
+    {"TripleClickSelectsTheLineAndItsBreak", "ab\ncd|e\nf", {TripleClick(2, 2), Release(2, 2)},
+     "ab\n[cde\n]|f"},
+    {"TripleClickOnTheLastLineSelectsToItsEnd", "ab\nc|d", {TripleClick(1, 2), Release(1, 2)},
+     "ab\n[cd]|"},
+    {"DragAfterATripleClickExtendsByLines", "a\nbb\nc\nd",
+     {TripleClick(2, 2), Move(1, 3), Move(1, 4), Move(1, 3), Release(1, 3)}, "a\n[bb\nc\n]|d"},
+    {"DragUpAfterATripleClickKeepsTheClickedLine", "a\nb\nc\nd",
+     {TripleClick(1, 3), Move(1, 1), Release(1, 1)}, "[|a\nb\nc\n]d"},
+    {"DragAfterTheTripleClickIsOverIsByCharacters", "ab\nb",
+     {TripleClick(1, 1), Release(1, 1), Press(1, 2), Move(2, 1), Release(2, 1)}, "a[|b\n]b"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GestureTest, ::testing::ValuesIn(kGestures),

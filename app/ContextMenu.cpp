@@ -1,0 +1,55 @@
+#include "app/ContextMenu.h"
+
+#include "view/VelEdit.h"
+
+namespace vel {
+
+namespace {
+
+// The binding a menu shows for a command: Ctrl with a letter where there is one (Ctrl+C
+// rather than Ctrl+Insert), else the first.
+TShortCut MenuShortCut(const TVelEditKeyStrokes& keys, TVelEditorCommand command) {
+  TShortCut found = 0;
+  for (int i = 0; i < keys.Count(); ++i) {
+    const TVelEditKeyStroke& stroke = keys.Item(i);
+    if (stroke.Command() != command || stroke.GetShortCut2() != 0) continue;
+    const TShortCut shortCut = stroke.GetShortCut();
+    const int key = shortCut & 0xFF;
+    if ((shortCut & scCtrl) && !(shortCut & scAlt) && key >= 'A' && key <= 'Z') return shortCut;
+    if (found == 0) found = shortCut;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string MenuKeyText(TShortCut shortCut) {
+  const std::string name = KeyName(std::uint16_t(shortCut & 0xFF));
+  if (shortCut == 0 || name.empty()) return {};
+  std::string text;
+  if (shortCut & scCtrl) text += "Ctrl+";
+  if (shortCut & scShift) text += "Shift+";
+  if (shortCut & scAlt) text += "Alt+";
+  return text + name;
+}
+
+std::vector<TContextMenuItem> ContextMenuItems(const TCustomVelEdit& editor) {
+  const bool writable = !editor.GetReadOnly();
+  const bool selected = editor.HasSelection();
+  std::vector<TContextMenuItem> items = {
+      {"&Undo", "", ecUndo, writable && editor.UndoAvailable()},
+      {"&Redo", "", ecRedo, writable && editor.RedoAvailable()},
+      {"Cu&t", "", ecCut, writable && selected, true},
+      {"&Copy", "", ecCopy, selected},
+      {"&Paste", "", ecPaste, writable && editor.PasteAvailable()},
+      {"&Delete", "", ecDeleteChar, writable && selected},
+      {"Select &All", "", ecSelectAll, editor.Lines().Count() > 0, true},
+      {"&Find\u2026", "", ecShowFind, true, true},
+      {"&Go to Line\u2026", "", ecShowGotoLine, true},
+  };
+  const TVelEditKeyStrokes& keys = editor.Keystrokes();
+  for (TContextMenuItem& item : items) item.Keys = MenuKeyText(MenuShortCut(keys, item.Command));
+  return items;
+}
+
+}  // namespace vel

@@ -1,0 +1,38 @@
+#include "qt/ContextMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+#include "app/ContextMenu.h"
+#include "platform/Dialogs.h"
+
+namespace vel {
+
+TQtContextMenu::TQtContextMenu(TCustomVelEdit& editor, QWidget* parent)
+    : editor_(editor), parent_(parent) {}
+
+std::unique_ptr<QMenu> TQtContextMenu::Build() {
+  auto menu = std::make_unique<QMenu>(parent_);
+  menu->setAccessibleName(QStringLiteral("Edit"));
+  for (const TContextMenuItem& item : ContextMenuItems(editor_)) {
+    if (item.SeparatorBefore) menu->addSeparator();
+    // Text after a tab is the menu's column of keys; the editor's own key table runs them.
+    QString text = QString::fromStdString(item.Label);
+    if (!item.Keys.empty()) text += QLatin1Char('\t') + QString::fromStdString(item.Keys);
+    QAction* action = menu->addAction(text);  // owned by the menu
+    action->setEnabled(item.Enabled);
+    const TVelEditorCommand command = item.Command;
+    QObject::connect(action, &QAction::triggered, menu.get(), [this, command] {
+      RunShowingExceptions([&] { editor_.ProcessCommand(command, '\0', nullptr); });
+    });
+  }
+  return menu;
+}
+
+void TQtContextMenu::Popup(int screenX, int screenY) {
+  std::unique_ptr<QMenu> menu = Build();
+  menu->exec(QPoint(screenX, screenY));
+}
+
+}  // namespace vel
