@@ -42,11 +42,11 @@ std::size_t InsertionPoint(std::string_view text, int cells, int tabWidth) {
   return i;
 }
 
-// A point's column after `removed` bytes at `at` gave way to `inserted` ones; a point at `at`
-// moves with the text after it.
+// A point's column after `removed` bytes at `at` gave way to `inserted` ones. A point right
+// at `at` moves with the text after it when `follow`, else stays before what went in.
 TextPoint Shifted(TextPoint p, int line, std::size_t at, std::size_t removed,
-                  std::size_t inserted) {
-  if (p.Line != line || p.Char - 1 < int(at)) return p;
+                  std::size_t inserted, bool follow) {
+  if (p.Line != line || p.Char - 1 < int(at) || (p.Char - 1 == int(at) && !follow)) return p;
   const int offset = p.Char - 1 - int(at);
   p.Char = int(at) + 1 + (offset < int(removed) ? 0 : offset - int(removed)) + int(inserted);
   return p;
@@ -78,6 +78,8 @@ void TCustomVelEdit::ToggleComment() {
   }
   if (indent == INT_MAX) return;  // blank lines only
 
+  // A selection from a line's start keeps the comment it gets; a lone caret goes after it.
+  const bool follow = !HasSelection();
   TextPoint caret = caretPos_;
   TextPoint begin = selectionBegin_;
   TextPoint end = selectionEnd_;
@@ -112,9 +114,9 @@ void TCustomVelEdit::ToggleComment() {
       if (!changed.empty()) before += "\r\n";
       before += text;
       changed.push_back(line);
-      caret = Shifted(caret, line, at, removed, inserted);
-      begin = Shifted(begin, line, at, removed, inserted);
-      end = Shifted(end, line, at, removed, inserted);
+      caret = Shifted(caret, line, at, removed, inserted, follow);
+      begin = Shifted(begin, line, at, removed, inserted, follow);
+      end = Shifted(end, line, at, removed, inserted, follow);
       lines_->Put(line - 1, out);
     }
     record();

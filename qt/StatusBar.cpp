@@ -12,6 +12,7 @@ namespace {
 QLabel* AddLabel(QStatusBar& bar, const QString& name, bool permanent) {
   auto* label = new QLabel(&bar);  // owned by the bar
   label->setAccessibleName(name);
+  label->setContentsMargins(4, 0, 4, 0);
   if (permanent)
     bar.addPermanentWidget(label);
   else

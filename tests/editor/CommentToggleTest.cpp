@@ -41,20 +41,21 @@ TEST_F(CommentToggleTest, TogglesAtTheCommonIndentAndBackAsOneStep) {
   } const cases[] = {
       // The caret's line alone.
       {"sel|ect 1\nx", "-- sel|ect 1\nx"},
+      {"|select", "-- |select"},
       {"  -- sel|ect 1", "  sel|ect 1"},
       {"--sel|ect 1", "sel|ect 1"},
       // Every line the selection touches, at the least indent; blank lines stay.
-      {"  [a\n\n    b\n  ]|c", "  -- [a\n\n  --   b\n  -- |]c"},
+      {"  [a\n\n    b\n  ]|c", "  [-- a\n\n  --   b\n  |]-- c"},
       {"    [a\n   \n  b|]", "  --   [a\n   \n  -- b|]"},
       // Tabs count to their stop: the comment goes after the blanks that fit in the indent.
-      {"\t[a\n        b|]", "\t-- [a\n        -- b|]"},
+      {"\t[a\n        b|]", "\t[-- a\n        -- b|]"},
       {"\t[a\n  b|]", "-- \t[a\n  -- b|]"},
       // A selection ending at a line's start leaves that line out.
-      {"[a\nb\n]|c", "-- [a\n-- b\n|]c"},
+      {"[a\nb\n]|c", "[-- a\n-- b\n|]c"},
       // All commented: the comments go, with the blank after them.
       {"[-- a\n  --b\n\n-- c|]", "[a\n  b\n\nc|]"},
       // Partly commented: everything gets one more.
-      {"[-- a\nb|]", "-- [-- a\n-- b|]"},
+      {"[-- a\nb|]", "[-- -- a\n-- b|]"},
       // The caret inside the removed comment stays at the comment's place.
       {"-|- a", "|a"},
   };
