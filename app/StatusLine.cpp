@@ -88,6 +88,11 @@ void TSelectionCounter::Follow(const TCustomVelEdit& editor) {
 }
 
 bool TSelectionCounter::CountSome(const TCustomVelEdit& editor, std::size_t budget) {
+  // The text changed under a count in progress: what is left to count no longer fits it.
+  if (following_ && version_ != editor.TextVersion()) {
+    following_ = false;
+    Follow(editor);
+  }
   const TVelEditStringList& lines = editor.Lines();
   std::size_t spent = 0;
   while (!pending_.empty()) {
