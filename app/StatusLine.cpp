@@ -116,6 +116,13 @@ bool TSelectionCounter::CountSome(const TCustomVelEdit& editor, std::size_t budg
   return true;
 }
 
+bool TSelectionCounter::LittleLeft() const {
+  constexpr int kFewLines = 256;
+  int lines = 0;
+  for (const TRange& range : pending_) lines += range.To.Line - range.From.Line;
+  return lines <= kFewLines;
+}
+
 std::string LineBreaksName(int crLf, int lf, int cr) {
   const int kinds = (crLf > 0) + (lf > 0) + (cr > 0);
   if (kinds > 1) return "Mixed";
@@ -144,7 +151,7 @@ void TStatusLine::Update(const TCustomVelEdit& editor) {
   }
   texts_.CodePage = ActiveCodePage().Name();
   counter_.Follow(editor);
-  counter_.CountSome(editor, kBudget);
+  if (counter_.LittleLeft()) counter_.CountSome(editor, kKeyBudget);
   DescribeSelection(editor);
 }
 
@@ -177,9 +184,11 @@ void TStatusLine::DescribeSelection(const TCustomVelEdit& editor) {
     const std::int64_t n = counter_.Characters();
     characters = std::to_string(n) + (n == 1 ? " character" : " characters");
   }
-  texts_.Selection = "(";
-  if (lineCount > 1) texts_.Selection += std::to_string(lineCount) + " lines, ";
-  texts_.Selection += characters + ")";
+  // Appended piece by piece: GCC 12 warns falsely of a literal assigned and then added to.
+  std::string& text = texts_.Selection;
+  text.assign(1, '(');
+  if (lineCount > 1) text.append(std::to_string(lineCount)).append(" lines, ");
+  text.append(characters).append(")");
 }
 
 }  // namespace vel

@@ -35,6 +35,8 @@ class TSelectionCounter {
   // Counts on for up to about `budget` bytes; true once the count is complete.
   bool CountSome(const TCustomVelEdit& editor, std::size_t budget);
   bool Complete() const { return pending_.empty(); }
+  // What is left to count spans few lines: counting it costs a keystroke next to nothing.
+  bool LittleLeft() const;
   // The number of characters selected; valid when Complete.
   std::int64_t Characters() const { return signedCount_ < 0 ? -signedCount_ : signedCount_; }
 
@@ -55,14 +57,17 @@ class TSelectionCounter {
 
 class TStatusLine {
  public:
-  // Brings the texts up to date with the editor; counts a large selection's characters only
-  // as far as a small budget allows (see CountSome).
+  // Brings the texts up to date with the editor. What a selection's change leaves to count is
+  // counted at once when it spans few lines; more is left to CountSome, between events, so
+  // that no keystroke waits on a count.
   void Update(const TCustomVelEdit& editor);
   // Counts on; true when the texts are final, false while a selection is still being counted.
   bool CountSome(const TCustomVelEdit& editor);
   const TStatusTexts& Texts() const { return texts_; }
   bool Complete() const { return counter_.Complete(); }
 
+  // Bytes counted at most in a keystroke's update, and in a slice between events.
+  static constexpr std::size_t kKeyBudget = 64 << 10;
   static constexpr std::size_t kBudget = 1 << 20;
 
  private:

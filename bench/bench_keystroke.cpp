@@ -2,7 +2,8 @@
 // generated Oracle script of 1 MB and of a large size (VELMORA_BENCH_MB, default 100): typing a
 // character, Backspace, Enter in the middle of a line, and undoing a paste of ten lines. The
 // 1 MB figure is the floor the large one is measured against: the aim is the same cost
-// whatever the length of the text.
+// whatever the length of the text. Shift+Up with everything from the top selected shows that
+// the status line's count of the selection follows the moving end only.
 //
 // Each timed keystroke is followed, outside the timing, by its inverse (Undo, or for the undo
 // case the paste again), so the text, the caret and the histories stay as they were and every
@@ -115,12 +116,14 @@ class KeystrokeScene {
            editor.TopLine() == topLine_ && !editor.HasSelection();
   }
 
-  // The line count and the caret line's text.
+  // The line count, the caret line's text and the status line's selection.
   std::string Fingerprint() {
     vel::TVelEdit& editor = Editor();
     return std::to_string(editor.Lines().Count()) + ":" +
-           std::string(editor.Lines().Get(caret_.Line - 1));
+           std::string(editor.Lines().Get(caret_.Line - 1)) + ":" +
+           form_.StatusLine().Texts().Selection;
   }
+  const vel::TextPoint& Caret() const { return caret_; }
 
   std::size_t PaintedCalls() const { return canvas_.Calls().size(); }
 
@@ -176,7 +179,7 @@ void RemoveScripts() {
   g_scripts.clear();
 }
 
-enum class Case { TypeChar, Backspace, Enter, UndoPaste };
+enum class Case { TypeChar, Backspace, Enter, UndoPaste, ExtendSelection };
 
 struct CaseInfo {
   Case which;
@@ -189,6 +192,7 @@ constexpr CaseInfo kCases[] = {
     {Case::Backspace, "BM_Backspace", "Backspace"},
     {Case::Enter, "BM_EnterMidLine", "Enter in a line"},
     {Case::UndoPaste, "BM_UndoPasteOfTenLines", "undo a 10-line paste"},
+    {Case::ExtendSelection, "BM_ShiftUpAllSelected", "Shift+Up, text selected"},
 };
 
 // Per keystroke, in seconds, by benchmark name.
@@ -197,6 +201,13 @@ std::map<std::string, std::vector<double>> g_samples;
 // Before the timed keystroke: for the undo case the paste it takes back, painted as a window
 // would paint it.
 void Prepare(KeystrokeScene& scene, Case which) {
+  if (which == Case::ExtendSelection) {
+    // Everything from the top to the caret, as Ctrl+Shift+Home selects it.
+    scene.Editor().PlaceCaretAndSelection(scene.Caret(), {1, 1}, scene.Caret());
+    scene.PaintInvalidated();
+    scene.ForgetRecords();
+    return;
+  }
   if (which != Case::UndoPaste) return;
   scene.Editor().ReplaceSelection(PastedText());
   scene.PaintInvalidated();
@@ -219,6 +230,9 @@ void Keystroke(KeystrokeScene& scene, Case which) {
     case Case::UndoPaste:
       editor.ProcessCommand(vel::ecUndo, '\0', nullptr);
       break;
+    case Case::ExtendSelection:
+      editor.ProcessCommand(vel::ecSelUp, '\0', nullptr);
+      break;
   }
   scene.PaintInvalidated();
 }
@@ -227,7 +241,7 @@ void Keystroke(KeystrokeScene& scene, Case which) {
 // and the repaint, then the caret back where it started.
 void Restore(KeystrokeScene& scene, Case which) {
   scene.ForgetRecords();
-  if (which != Case::UndoPaste) {
+  if (which != Case::UndoPaste && which != Case::ExtendSelection) {
     scene.Editor().ProcessCommand(vel::ecUndo, '\0', nullptr);
     scene.PaintInvalidated();
   }
@@ -247,7 +261,7 @@ void BM_Keystroke(benchmark::State& state, CaseInfo info, std::size_t bytes, std
   const bool edited = scene.Fingerprint() != before;
   Restore(scene, info.which);
   if (!edited) {
-    state.SkipWithError("the keystroke did not change the text");
+    state.SkipWithError("the keystroke changed neither the text nor the selection");
     return;
   }
   std::size_t painted = 0;

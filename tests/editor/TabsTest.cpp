@@ -70,6 +70,7 @@ const CommandCase kTabCases[] = {
     {"TabIndentShiftsTheLines", "x\n[abc\ndef\nghi\n]|jkl", ecTab,
      "x\n        [abc\n        def\n        ghi\n]|jkl", kIndent},
     {"TabIndentWholeLineKeepsColumnOne", "[abc]|", ecTab, "[        abc]|", kIndent},
+    {"TabIndentWithinALineStillTypesBlanks", "ab[cd]|gh", ecTab, "ab      |gh", kIndent},
     {"TabIndentPartialLines", "a[bc\nde]|f", ecTab, "\ta[bc\n\tde]|f", kIndentRealTabs},
     // Shift+Tab: back over spaces to the previous tab stop, or under the word above.
     {"ShiftTabRemovesAFullStop", "        |x", ecShiftTab, "|x"},
