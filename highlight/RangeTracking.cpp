@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "highlight/VelEditHighlighter.h"
+#include "view/TextOffsets.h"
 #include "view/VelEdit.h"
 
 namespace vel {
@@ -89,6 +90,7 @@ void TCustomVelEdit::GrowMaxLeftCharFor(std::string_view text) {
 }
 
 void TCustomVelEdit::ListLineAdded(int index, std::string_view text) {
+  if (textOffsets_) textOffsets_->LinesChangedFrom(index);
   const int added = LineCount() - trackedLineCount_;
   trackedLineCount_ = LineCount();
   // Appended inside a caller's update (a load): worked out when needed.
@@ -105,6 +107,7 @@ void TCustomVelEdit::ListLineAdded(int index, std::string_view text) {
 }
 
 void TCustomVelEdit::ListLineDeleted(int index) {
+  if (textOffsets_) textOffsets_->LinesChangedFrom(index);
   const int removed = trackedLineCount_ - LineCount();
   trackedLineCount_ = LineCount();
   ShiftValidRanges(index, 0, removed);
@@ -114,6 +117,7 @@ void TCustomVelEdit::ListLineDeleted(int index) {
 }
 
 void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
+  if (textOffsets_) textOffsets_->LinesChangedFrom(index);
   trackedLineCount_ = LineCount();
   ShiftValidRanges(index, 1, 0);
   RescanAfterLineChange(index);
@@ -123,6 +127,7 @@ void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
 }
 
 void TCustomVelEdit::ListLineReplaced(int index, std::string_view text) {
+  if (textOffsets_) textOffsets_->LinesChangedFrom(index);
   int last = index + 1;
   if (highlighter_ && index < rangesValid_) {
     highlighter_->RestoreRange(lines_->GetLineRange(index));

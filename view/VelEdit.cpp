@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "editor/VelEditMarks.h"
+#include "view/TextOffsets.h"
 #include "text/VelEditMiscProcs.h"
 #include "view/VelInternalImage.h"
 #include "highlight/VelEditHighlighter.h"
@@ -582,6 +583,11 @@ void TCustomVelEdit::InvalidateLine(int line) {
   InvalidateRect({0, top, ClientWidth(), top + lineHeight_});
 }
 
+TTextOffsets& TCustomVelEdit::TextOffsets() {
+  if (!textOffsets_) textOffsets_ = std::make_unique<TTextOffsets>(*lines_);
+  return *textOffsets_;
+}
+
 // ---- Line store events ----
 
 void TCustomVelEdit::ListUpdateBegin() {
@@ -604,6 +610,7 @@ void TCustomVelEdit::ListUpdateEnd() {
 
 void TCustomVelEdit::ListCleared() {
   ++textVersion_;
+  if (textOffsets_) textOffsets_->Reset();
   rangesValid_ = 0;
   trackedLineCount_ = 0;
   undoList_->DiscardAll();

@@ -111,6 +111,8 @@ enum TVelStateFlag : std::uint16_t {
   sfWaitForDragging = 1 << 7,
 };
 
+class TTextOffsets;
+
 class TCustomVelEdit {
  public:
   TCustomVelEdit();
@@ -363,6 +365,10 @@ class TCustomVelEdit {
   void ZoomByWheel(int delta);
   static constexpr int kMinZoom = 6;
   static constexpr int kMaxZoom = 72;
+
+  // -- offsets as other programs count them (accessibility) --
+  // Made on first use; kept up to date from the line store's changes.
+  TTextOffsets& TextOffsets();
 
   // -- line comments --
   // Puts "-- " at the common indent of the caret's line or of every line the selection
@@ -727,6 +733,7 @@ class TCustomVelEdit {
   std::unique_ptr<TTimer> scrollTimer_;
   std::unique_ptr<TVelEditMarkList> marks_;
   std::unique_ptr<TVelEditSearch> search_;
+  std::unique_ptr<TTextOffsets> textOffsets_;  // none until asked for
   // The text and gutter font heights before the first zoom (0: never zoomed).
   int unzoomedHeight_ = 0;
   int unzoomedGutterHeight_ = 0;
