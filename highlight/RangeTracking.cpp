@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "highlight/VelEditHighlighter.h"
+#include "view/TextChanges.h"
 #include "view/TextOffsets.h"
 #include "view/VelEdit.h"
 
@@ -92,6 +93,7 @@ void TCustomVelEdit::GrowMaxLeftCharFor(std::string_view text) {
 void TCustomVelEdit::ListLineAdded(int index, std::string_view text) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
   const int added = LineCount() - trackedLineCount_;
+  if (changeTracker_) changeTracker_->LinesInserted(index, added);
   trackedLineCount_ = LineCount();
   // Appended inside a caller's update (a load): worked out when needed.
   const bool bulkAppend = lines_->UpdateCount() > 1 && index + added == LineCount() &&
@@ -118,6 +120,7 @@ void TCustomVelEdit::ListLineDeleted(int index) {
 
 void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
+  if (changeTracker_) changeTracker_->LinesInserted(index, 1);
   trackedLineCount_ = LineCount();
   ShiftValidRanges(index, 1, 0);
   RescanAfterLineChange(index);
@@ -128,6 +131,7 @@ void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
 
 void TCustomVelEdit::ListLineReplaced(int index, std::string_view text) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
+  if (changeTracker_) changeTracker_->LineReplaced(index);
   int last = index + 1;
   if (highlighter_ && index < rangesValid_) {
     highlighter_->RestoreRange(lines_->GetLineRange(index));

@@ -221,6 +221,7 @@ void TVelEditStringList::Put(int index, std::string_view text) {
   }
   CheckIndex(index, count_);
   TUpdateGuard guard(*this);
+  if (OnLinesChanging) OnLinesChanging(index, 1, false);
   std::uint32_t ref = OwnText(text);  // before releasing: `text` may be this very line
   TVelEditStringRec& rec = Rec(index);
   ReleaseText(rec);
@@ -290,6 +291,7 @@ void TVelEditStringList::Exchange(int index1, int index2) {
 void TVelEditStringList::Clear() {
   if (count_ > 0) {
     TUpdateGuard guard(*this);
+    if (OnLinesChanging) OnLinesChanging(0, count_, true);
     ReleaseAll();
     capacity_ = 0;
     longestLineIndex_ = -1;
@@ -305,6 +307,7 @@ void TVelEditStringList::RemoveLines(int index, int numLines) {
   CheckIndex(index, count_);
   TUpdateGuard guard(*this);
   numLines = std::min(numLines, count_ - index);
+  if (OnLinesChanging) OnLinesChanging(index, numLines, true);
   // With the gap at `index`, the lines to remove follow it; they simply join it.
   MoveGap(index);
   const TVelEditStringRec* first = recs_.get() + index + Gap();

@@ -38,6 +38,8 @@ class TVelEditStringList;
 using TVelStringListNotify = std::function<void(TVelEditStringList& sender)>;
 using TVelStringListLineEvent = std::function<void(int index, std::string_view text)>;
 using TVelStringListIndexEvent = std::function<void(int index)>;
+// Lines index..index+count-1 are about to be replaced (removing false) or removed.
+using TVelStringListRangeEvent = std::function<void(int index, int count, bool removing)>;
 
 // One line: 16 bytes, so that a 100 MB script costs little more than its bytes.
 struct TVelEditStringRec {
@@ -153,6 +155,8 @@ class TVelEditStringList : public TStrings {
   TVelStringListIndexEvent OnLineDeleted;
   TVelStringListLineEvent OnLineInserted;
   TVelStringListLineEvent OnLineReplaced;
+  // Before a change, while the lines still hold their old text.
+  TVelStringListRangeEvent OnLinesChanging;
 
  protected:
   void SetUpdateState(bool updating) override;

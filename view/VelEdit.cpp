@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "editor/VelEditMarks.h"
+#include "view/TextChanges.h"
 #include "view/TextOffsets.h"
 #include "text/VelEditMiscProcs.h"
 #include "view/VelInternalImage.h"
@@ -18,6 +19,9 @@ TCustomVelEdit::TCustomVelEdit() {
   // The order matters: each step may rely on the ones before it.
   lines_ = std::make_unique<TVelEditStringList>();
   lines_->OnUpdateBegin = [this](TVelEditStringList&) { ListUpdateBegin(); };
+  lines_->OnLinesChanging = [this](int index, int count, bool removing) {
+    if (changeTracker_) changeTracker_->LinesChanging(index, count, removing);
+  };
   lines_->OnUpdateEnd = [this](TVelEditStringList&) { ListUpdateEnd(); };
   lines_->OnLineAdded = [this](int index, std::string_view text) { ListLineAdded(index, text); };
   lines_->OnListCleared = [this](TVelEditStringList&) { ListCleared(); };
@@ -124,6 +128,7 @@ TCustomVelEdit::~TCustomVelEdit() {
   internalFont_.reset();
   font_.reset();
   lines_->OnUpdateBegin = nullptr;
+  lines_->OnLinesChanging = nullptr;
   lines_->OnUpdateEnd = nullptr;
   lines_->OnLineAdded = nullptr;
   lines_->OnListCleared = nullptr;
@@ -360,8 +365,15 @@ void TCustomVelEdit::HistoryRecordAdded(TVelEditUndoList& sender) {
 
 // ---- Update lock and status ----
 
+void TCustomVelEdit::TellTextChanges() {
+  if (!changeTracker_ || lines_->UpdateCount() > 0) return;
+  const std::vector<TTextChange> changes = changeTracker_->Take();
+  if (!changes.empty() && OnTextChanges) OnTextChanges(changes);
+}
+
 void TCustomVelEdit::UnlockUpdates() {
   if (updateLockCount_ > 0) --updateLockCount_;
+  if (updateLockCount_ == 0) TellTextChanges();
   if (updateLockCount_ != 0 || !HandleAllocated()) return;
   if (HasState(sfScrollbarChanged)) UpdateScrollBars();
   if (HasState(sfCaretChanged)) UpdateCaret();
@@ -379,6 +391,7 @@ void TCustomVelEdit::StatusChanged(TVelStatusChanges changes) {
 }
 
 void TCustomVelEdit::DoOnStatusChange(TVelStatusChanges changes) {
+  if (OnStatusReport) OnStatusReport(changes);
   if (!OnStatusChange) return;  // unreported kinds stay pending
   OnStatusChange(*this, changes);
   pendingStatusChanges_ = {};
@@ -583,6 +596,13 @@ void TCustomVelEdit::InvalidateLine(int line) {
   InvalidateRect({0, top, ClientWidth(), top + lineHeight_});
 }
 
+void TCustomVelEdit::TrackTextChanges(bool on) {
+  if (!on)
+    changeTracker_.reset();
+  else if (!changeTracker_)
+    changeTracker_ = std::make_unique<TTextChangeTracker>(*this);
+}
+
 TTextOffsets& TCustomVelEdit::TextOffsets() {
   if (!textOffsets_) textOffsets_ = std::make_unique<TTextOffsets>(*lines_);
   return *textOffsets_;
@@ -597,6 +617,8 @@ void TCustomVelEdit::ListUpdateBegin() {
 
 void TCustomVelEdit::ListUpdateEnd() {
   SetState(sfLinesChanging, false);
+  // Inside a command the changes gather until it ends: a paste is told once.
+  if (updateLockCount_ == 0) TellTextChanges();
   if (!HandleAllocated()) return;
   UpdateScrollBars();
   SetSelectionBegin(caretPos_);

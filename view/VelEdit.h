@@ -112,6 +112,8 @@ enum TVelStateFlag : std::uint16_t {
 };
 
 class TTextOffsets;
+class TTextChangeTracker;
+struct TTextChange;
 
 class TCustomVelEdit {
  public:
@@ -369,6 +371,12 @@ class TCustomVelEdit {
   // -- offsets as other programs count them (accessibility) --
   // Made on first use; kept up to date from the line store's changes.
   TTextOffsets& TextOffsets();
+  // Changes of the text told to the front end (assistive technology) at the end of each
+  // update of the lines, once tracking is on; and every status change, beside the owner's
+  // OnStatusChange.
+  void TrackTextChanges(bool on);
+  std::function<void(const std::vector<TTextChange>& changes)> OnTextChanges;
+  std::function<void(TVelStatusChanges changes)> OnStatusReport;
 
   // -- line comments --
   // Puts "-- " at the common indent of the caret's line or of every line the selection
@@ -734,6 +742,9 @@ class TCustomVelEdit {
   std::unique_ptr<TVelEditMarkList> marks_;
   std::unique_ptr<TVelEditSearch> search_;
   std::unique_ptr<TTextOffsets> textOffsets_;  // none until asked for
+  std::unique_ptr<TTextChangeTracker> changeTracker_;  // none while not tracking
+  // Tells the changes gathered so far, once neither the lines nor the control are locked.
+  void TellTextChanges();
   // The text and gutter font heights before the first zoom (0: never zoomed).
   int unzoomedHeight_ = 0;
   int unzoomedGutterHeight_ = 0;
