@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -57,8 +58,12 @@ TMainWindow::TMainWindow(QWidget* parent)
         QPoint(editor.CaretPixelX(), editor.CaretPixelY() + editor.LineHeight()));
     contextMenu_->Popup(at.x(), at.y());
   };
+  editorWidget_->setAccessibleName(QStringLiteral("Script"));
   form_->OnTitleChange = [this] {
     setWindowTitle(QString::fromStdString(form_->Title(QDir::homePath().toStdString())));
+    // A screen reader names the text by its file.
+    editorWidget_->setAccessibleName(
+        QFileInfo(QString::fromStdString(form_->FileName())).fileName());
   };
   // The stored size is the outer size; the frame is the window manager's, so the client
   // area takes the designed size less a typical frame. A small or scaled screen keeps the
@@ -72,7 +77,13 @@ TMainWindow::TMainWindow(QWidget* parent)
   editorWidget_->setFocus();
 }
 
-TMainWindow::~TMainWindow() { form_->txtEditor().SetPopupMenu(nullptr); }
+TMainWindow::~TMainWindow() {
+  form_->txtEditor().SetPopupMenu(nullptr);
+  // The bars and the editor's widget refer to the form: they go before it does.
+  delete findBar_;
+  delete statusBar_;
+  delete editorWidget_;
+}
 
 void TMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

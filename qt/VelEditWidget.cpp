@@ -1,5 +1,6 @@
 #include "qt/VelEditWidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
@@ -9,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "qt/AccessibleEditor.h"
 #include "qt/QtPlatform.h"
 #include "view/VelEdit.h"
 
@@ -16,6 +18,11 @@ namespace vel {
 
 TVelEditWidget::TVelEditWidget(TCustomVelEdit& editor, QWidget* parent)
     : QAbstractScrollArea(parent), editor_(editor) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(AccessibleEditorFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -37,7 +44,26 @@ TVelEditWidget::TVelEditWidget(TCustomVelEdit& editor, QWidget* parent)
   editor_.SetHost(this);
 }
 
-TVelEditWidget::~TVelEditWidget() { editor_.SetHost(nullptr); }
+TVelEditWidget::~TVelEditWidget() {
+  editor_.OnStatusReport = nullptr;
+  editor_.OnTextChanges = nullptr;
+  editor_.TrackTextChanges(false);
+  editor_.SetHost(nullptr);
+}
+
+void TVelEditWidget::TellAssistiveTechnology() {
+  editor_.TrackTextChanges(true);
+  editor_.OnTextChanges = [this](const std::vector<TTextChange>& changes) {
+    ReportTextChanges(*this, changes);
+  };
+  editor_.OnStatusReport = [this](TVelStatusChanges changes) {
+    const bool everything = changes.Contains(scEverything);
+    ReportCaretAndSelection(*this,
+                            everything || changes.Contains(scCaretColumn) ||
+                                changes.Contains(scCaretLine),
+                            everything || changes.Contains(scSelection));
+  };
+}
 
 int TVelEditWidget::ClientWidth() const { return viewport()->width(); }
 int TVelEditWidget::ClientHeight() const { return viewport()->height(); }

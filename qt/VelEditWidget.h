@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class QKeyEvent;
 class QScrollBar;
@@ -32,6 +33,12 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   ~TVelEditWidget() override;
 
   TCustomVelEdit& Editor() { return editor_; }
+  // From now on the caret, the selection and every text change are told to assistive
+  // technology (once something asked for the widget's accessible object).
+  void TellAssistiveTechnology();
+  // The selection last told to assistive technology.
+  std::pair<int, int> ReportedSelection() const { return reportedSelection_; }
+  void SetReportedSelection(std::pair<int, int> selection) { reportedSelection_ = selection; }
 
   // IWindowHost
   bool HandleAllocated() const override { return true; }
@@ -121,6 +128,7 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   unsigned arrows_[2] = {ESB_ENABLE_BOTH, ESB_ENABLE_BOTH};
   // When and where the last double click was: a press soon after it is a triple click.
   QElapsedTimer doubleClickTime_;
+  std::pair<int, int> reportedSelection_{0, 0};
   QPoint doubleClickAt_;
   // -- keyboard: private members --
   // The characters of a key's text, each as the bytes the code page stores it with.
