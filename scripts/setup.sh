@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libpcre2-dev libgtest-dev libgmock-dev
   libbenchmark-dev qt6-base-dev libgl-dev fonts-liberation fontconfig clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream groff-base
-  xvfb xauth dbus dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0)
+  xvfb xauth dbus dbus-daemon at-spi2-core libglib2.0-bin python3-gi python3-xlib gir1.2-atspi-2.0)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
