@@ -1,6 +1,7 @@
 #include "view/TextOffsets.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/CodePage.h"
 #include "text/VelEditTextBuffer.h"
@@ -23,6 +24,15 @@ std::int64_t Utf16Length(std::string_view text) {
   std::int64_t units = 0;
   std::size_t i = 0;
   while (i < text.size()) {
+    // Scripts are mostly ASCII: eight such bytes at a time.
+    while (text.size() - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (word & 0x8080808080808080u) break;
+      units += 8;
+      i += 8;
+    }
+    if (i == text.size()) break;
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++units;
       ++i;
