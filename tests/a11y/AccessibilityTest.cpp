@@ -15,6 +15,8 @@
 
 #include "app/Main.h"
 #include "editor/CaretPicture.h"
+#include "editor/VelEditKeyCmds.h"
+#include "editor/VelEditSearch.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
 #include "platform/TempDir.h"
@@ -171,6 +173,19 @@ TEST_F(QtAccessibilityTest, TextAndOffsetsAreQtsOwn) {
   EXPECT_TRUE(text->attributes(9, &start, &end).contains(QStringLiteral("token-kind:string")));
 }
 
+TEST_F(QtAccessibilityTest, ScrollingToAPieceOfTextBringsItIntoView) {
+  editor().Lines().BeginUpdate();
+  for (int i = 0; i < 500; ++i) editor().Lines().Add("row " + std::to_string(i));
+  editor().Lines().EndUpdate();
+  QAccessibleTextInterface* text = iface->textInterface();
+  int start = 0, end = 0;
+  text->textAtOffset(text->characterCount() - 1, QAccessible::LineBoundary, &start, &end);
+  ASSERT_EQ(text->text(start, end), QStringLiteral("row 499"));
+  text->scrollToSubstring(start, end);
+  EXPECT_LE(editor().TopLine(), 503);
+  EXPECT_GT(editor().TopLine() + editor().VisibleLineCount(), 503);
+}
+
 TEST_F(QtAccessibilityTest, EditsGoThroughTheEditor) {
   QAccessibleEditableTextInterface* edit = iface->editableTextInterface();
   QAccessibleTextInterface* text = iface->textInterface();
@@ -224,6 +239,17 @@ TEST_F(QtAccessibilityTest, CaretSelectionAndEditsSendTheirEvents) {
   g_events.clear();
   Key(Qt::Key_V, Qt::ControlModifier);
   int textEvents = 0;
+  for (const std::string& e : g_events)
+    if (e.rfind("insert", 0) == 0 || e.rfind("remove", 0) == 0 || e.rfind("update", 0) == 0)
+      ++textEvents;
+  EXPECT_EQ(textEvents, 1);
+  // So is a Replace All of every line's word.
+  editor().Search().SetText("line", {});
+  editor().Search().SetReplacement("row");
+  g_events.clear();
+  editor().ProcessCommand(ecReplaceAll, '\0', nullptr);
+  ASSERT_EQ(editor().Search().Replaced, 200u);
+  textEvents = 0;
   for (const std::string& e : g_events)
     if (e.rfind("insert", 0) == 0 || e.rfind("remove", 0) == 0 || e.rfind("update", 0) == 0)
       ++textEvents;
