@@ -57,8 +57,15 @@ void TTextChangeTracker::LinesChanging(int index, int count, bool removing) {
   TTextOffsets& offsets = editor_.TextOffsets();
   const int total = lines.Count();
   TTextChange change;
-  change.Removed = JoinedLines(lines, index, count);
   change.Position = offsets.LineStart(index);
+  if (Merging(count)) {
+    // Told as one in the end: the size is enough, from the kept starts.
+    change.RemovedUnits = SpanUnits(index, count, total);
+    if (index > 0 && index + count == total) --change.Position;
+    Record(std::move(change), 0, count);
+    return;
+  }
+  change.Removed = JoinedLines(lines, index, count);
   // Lines removed at the end take the break before them; others, their own.
   if (index + count < total)
     change.Removed += '\n';
@@ -88,6 +95,12 @@ void TTextChangeTracker::LinesInserted(int index, int count) {
   const TVelEditStringList& lines = editor_.Lines();
   const int total = lines.Count();
   TTextChange change;
+  if (Merging(count)) {
+    if (index > 0) change.Position = editor_.TextOffsets().LineStart(index) - (index + count < total ? 0 : 1);
+    const std::int64_t units = SpanUnits(index, count, total);
+    Record(std::move(change), units, count);
+    return;
+  }
   change.Inserted = JoinedLines(lines, index, count);
   // Lines put after the last one come after its break; others bring their own.
   if (index + count < total) {
@@ -99,6 +112,14 @@ void TTextChangeTracker::LinesInserted(int index, int count) {
   }
   const std::int64_t units = Units(change.Inserted);
   Record(std::move(change), units, count);
+}
+
+std::int64_t TTextChangeTracker::SpanUnits(int index, int count, int total) {
+  TTextOffsets& offsets = editor_.TextOffsets();
+  // Lines with their breaks; the text's last line has none, and the break before it counts
+  // instead when there is a line before.
+  const std::int64_t units = offsets.LineStart(index + count) - offsets.LineStart(index);
+  return index == 0 && index + count == total ? units - 1 : units;
 }
 
 void TTextChangeTracker::Record(TTextChange change, std::int64_t insertedUnits, int lines) {

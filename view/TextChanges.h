@@ -37,6 +37,12 @@ class TTextChangeTracker {
 
  private:
   void Record(TTextChange change, std::int64_t insertedUnits, int lines);
+  // The units of `count` lines at `index` of `total` with the breaks they take or bring.
+  std::int64_t SpanUnits(int index, int count, int total);
+  // These lines will be told as part of one change: their texts are not needed.
+  bool Merging(int count) const {
+    return !TellSeparately() || std::size_t(count) + lines_ > kMaxChanges;
+  }
   bool TellSeparately() const {
     return changes_.size() <= kMaxChanges && lines_ <= kMaxChanges && bytes_ <= kMaxBytes;
   }

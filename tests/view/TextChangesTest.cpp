@@ -103,7 +103,9 @@ TEST_F(TextChangesTest, AManyLinePasteIsToldAsOneChange) {
 TEST_F(TextChangesTest, ToldChangesCarryTheTextAlong) {
   SetCaretPicture(editor, "select \xC3\xA9, \xF0\x9D\x84\x9E\nfrom dual;\n|");
   std::mt19937 random(5);
-  const char* const pastes[] = {"x", "a\r\nb", "\xF0\x9D\x84\x9E\r\n", "", "1\r\n2\r\n3\r\n4"};
+  // Twelve lines are told as one change.
+  const char* const pastes[] = {"x", "a\r\nb", "\xF0\x9D\x84\x9E\r\n", "", "1\r\n2\r\n3\r\n4",
+                                "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n"};
   std::u16string model = Utf16(Whole());
   told.clear();
   for (int step = 0; step < 600; ++step) {
@@ -120,7 +122,7 @@ TEST_F(TextChangesTest, ToldChangesCarryTheTextAlong) {
         clipboard.Put(CF_TEXT, pastes[random() % std::size(pastes)]);
         Run(ecPaste);
         break;
-      case 7: editor.PlaceCaretAndSelection(at, editor.CaretPos(), at); break;
+      case 7: editor.PlaceCaretAndSelection(at, editor.CaretPos(), at); break;  // then cut
       case 8: Run(ecDeleteLine); break;
     }
     Apply(model);
