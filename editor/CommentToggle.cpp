@@ -3,8 +3,8 @@
 #include <climits>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "editor/LineReplacement.h"
 #include "view/VelEdit.h"
 
 namespace vel {
@@ -83,19 +83,10 @@ void TCustomVelEdit::ToggleComment() {
   TextPoint caret = caretPos_;
   TextPoint begin = selectionBegin_;
   TextPoint end = selectionEnd_;
-  std::string before;
-  std::vector<int> changed;
   std::string out;
   LockUpdates();
-  lines_->BeginUpdate();
-  auto record = [&] {
-    lines_->EndUpdate();
-    if (changed.empty()) return;
-    undoList_->MarkGroupBoundary();
-    undoList_->RecordReplacedLines(std::move(before), std::move(changed));
-    undoList_->MarkGroupBoundary();
-  };
   try {
+    TLineReplacement replacement(*lines_, *undoList_);
     for (int line = first; line <= last; ++line) {
       const std::string_view text = lines_->Get(line - 1);
       const std::size_t blanks = IndentBytes(text);
@@ -111,19 +102,15 @@ void TCustomVelEdit::ToggleComment() {
         inserted = kComment.size() + 1;
         out.assign(text.substr(0, at)).append(kComment).append(" ").append(text.substr(at));
       }
-      if (!changed.empty()) before += "\r\n";
-      before += text;
-      changed.push_back(line);
       caret = Shifted(caret, line, at, removed, inserted, follow);
       begin = Shifted(begin, line, at, removed, inserted, follow);
       end = Shifted(end, line, at, removed, inserted, follow);
-      lines_->Put(line - 1, out);
+      replacement.Put(line, out);
     }
-    record();
+    replacement.Finish();
     // The selection still covers the same lines, its ends moved with their text.
     PlaceCaretAndSelection(caret, begin, end);
   } catch (...) {
-    if (lines_->UpdateCount() > 0) record();
     UnlockUpdates();
     throw;
   }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/LineReplacement.h"
 #include "text/CodePage.h"
 #include "view/VelEdit.h"
 
@@ -182,24 +183,14 @@ std::size_t TCustomVelEdit::ReplaceAll() {
   // One pass: each changed line's old text goes to the record as the new one goes in. Room
   // for the whole range is only address space until it is written: it spares the copies of
   // a growing string of many megabytes.
-  std::string before;
   std::size_t rangeBytes = 0;
   for (int line = firstLine; line <= lastLine; ++line)
     rangeBytes += lines_->Get(line - 1).size() + 2;
-  before.reserve(rangeBytes);
-  std::vector<int> changed;
   std::string out;
   std::size_t count = 0;
   LockUpdates();
-  lines_->BeginUpdate();
-  auto record = [&] {
-    lines_->EndUpdate();
-    if (changed.empty()) return;
-    undoList_->MarkGroupBoundary();
-    undoList_->RecordReplacedLines(std::move(before), std::move(changed));
-    undoList_->MarkGroupBoundary();
-  };
   try {
+    TLineReplacement replacement(*lines_, *undoList_, rangeBytes);
     for (int line = firstLine; line <= lastLine; ++line) {
       const std::string_view text = lines_->Get(line - 1);
       const std::size_t from =
@@ -213,17 +204,12 @@ std::size_t TCustomVelEdit::ReplaceAll() {
       if (here == 0) continue;
       count += here;
       if (out == text) continue;
-      if (!changed.empty()) before += "\r\n";
-      before += text;
-      changed.push_back(line);
-      lines_->Put(line - 1, out);
+      replacement.Put(line, out);
     }
-    // Whatever went in is recorded, also when something failed on the way.
-    record();
+    replacement.Finish();
     const TextPoint caret = caretPos_;
     PlaceCaretAndSelection(caret, caret, caret);
   } catch (...) {
-    if (lines_->UpdateCount() > 0) record();
     UnlockUpdates();
     throw;
   }
