@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "highlight/VelEditHighlighter.h"
+#include "platform/Clipboard.h"
 #include "text/CodePage.h"
 #include "text/VelEditTextBuffer.h"
 #include "view/TextOffsets.h"
@@ -207,17 +208,8 @@ bool TAccessibleText::TokenAt(std::int64_t offset, TTokenAttributes& attributes,
 bool TAccessibleText::Replace(std::int64_t start, std::int64_t end, std::string_view utf8) {
   if (editor_.GetReadOnly()) return false;
   if (end < start) std::swap(start, end);
-  // The editor takes code-page bytes with its own line breaks.
-  std::string bytes;
-  const std::string converted = ActiveCodePage().FromUtf8(utf8);
-  for (std::size_t i = 0; i < converted.size(); ++i) {
-    const char c = converted[i];
-    if (c == '\r' && i + 1 < converted.size() && converted[i + 1] == '\n') continue;
-    if (c == '\n' || c == '\r')
-      bytes += "\r\n";
-    else
-      bytes += c;
-  }
+  // Text from another program, as a paste takes it: its line breaks break lines.
+  const std::string bytes = PlainTextFromOtherPrograms(utf8);
   const TVelSelectionMode mode = editor_.SelectionMode();
   const TextPoint from = PointOf(start);
   const TextPoint to = PointOf(end);
