@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/Exceptions.h"
+#include "platform/StateFolder.h"
 
 namespace vel {
 
@@ -275,30 +276,6 @@ bool SyncFolder(const std::string& folder) {
   ::close(fd);
   errno = error;
   return synced;
-}
-
-// Makes a folder and the folders above it as needed; true when it can be written.
-bool MakeFolders(const std::string& folder) {
-  for (std::size_t slash = 1; slash != std::string::npos; slash = folder.find('/', slash + 1))
-    ::mkdir(folder.substr(0, slash).c_str(), 0700);
-  ::mkdir(folder.c_str(), 0700);
-  return ::access(folder.c_str(), W_OK) == 0;
-}
-
-// Where backups go when the file's own folder cannot take them: Velmora's state folder, or a
-// private folder in the temporary folder for a user without a writable home.
-std::string StateFolder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  if (state && *state == '/' && MakeFolders(std::string(state) + "/velmora"))
-    return std::string(state) + "/velmora";
-  if (home && *home == '/' && MakeFolders(std::string(home) + "/.local/state/velmora"))
-    return std::string(home) + "/.local/state/velmora";
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/velmora-" +
-                             std::to_string(::geteuid());
-  MakeFolders(folder);
-  return folder;
 }
 
 std::string RandomSuffix() {
