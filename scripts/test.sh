@@ -41,14 +41,14 @@ run_tests "$root/build/sanitize"
 
 # Fuzzing, with clang's libFuzzer: each target starts from its seeds and the inputs that once
 # failed, and runs for a fixed time (VELMORA_FUZZ_SECONDS, 80 by default). New inputs go to a
-# work folder, never into the repository; a failing input is kept in build/fuzz. Three
-# targets of 80 s keep the whole loop within five minutes.
+# work folder, never into the repository; a failing input is kept in build/fuzz. Four
+# targets of 80 s keep the whole loop within six minutes.
 cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DVELMORA_WITH_QT=OFF -DVELMORA_BENCH=OFF \
   -DVELMORA_TESTS=OFF
 cmake --build "$root/build/fuzz" -j "$jobs"
 seconds="${VELMORA_FUZZ_SECONDS:-80}"
-for target in ${VELMORA_FUZZ_TARGETS:-load_save scanner editor}; do
+for target in ${VELMORA_FUZZ_TARGETS:-load_save scanner editor journal}; do
   work="$root/build/fuzz/work/$target"
   rm -rf "$work"
   mkdir -p "$work"

@@ -75,6 +75,7 @@ void TVelEditStringList::SetUpdateState(bool updating) {
   if (updating) {
     if (OnUpdateBegin) OnUpdateBegin(*this);
   } else {
+    if (observer_ && held_ == 0) observer_->ChangesEnded();
     if (OnUpdateEnd) OnUpdateEnd(*this);
   }
 }
@@ -179,8 +180,13 @@ void TVelEditStringList::SetLineBreak(int index, TVelLineBreakStyle style) {
   TVelEditStringRec& rec = Rec(index);
   --breakCounts_[std::size_t(rec.Break())];
   ++breakCounts_[std::size_t(style)];
+  const bool changed = rec.Break() != style;
   rec.SetBreak(style);
   if (index == 0) lineBreakStyle_ = style;
+  if (changed && observer_) {
+    observer_->BreaksChanged(index, 1);
+    ChangeOutsideUpdate();
+  }
 }
 
 void TVelEditStringList::SetLineBreakStyle(TVelLineBreakStyle style) {
@@ -188,6 +194,10 @@ void TVelEditStringList::SetLineBreakStyle(TVelLineBreakStyle style) {
   for (int i = 0; i < count_; ++i) Rec(i).SetBreak(style);
   breakCounts_ = {};
   breakCounts_[std::size_t(style)] = count_;
+  if (observer_ && count_ > 0) {
+    observer_->BreaksChanged(0, count_);
+    ChangeOutsideUpdate();
+  }
 }
 
 void TVelEditStringList::InsertRecord(int index, std::string_view text) {
@@ -222,6 +232,7 @@ void TVelEditStringList::Put(int index, std::string_view text) {
   CheckIndex(index, count_);
   TUpdateGuard guard(*this);
   if (OnLinesChanging) OnLinesChanging(index, 1, false);
+  if (observer_) observer_->LineReplacing(index);
   std::uint32_t ref = OwnText(text);  // before releasing: `text` may be this very line
   TVelEditStringRec& rec = Rec(index);
   ReleaseText(rec);
@@ -229,6 +240,7 @@ void TVelEditStringList::Put(int index, std::string_view text) {
   rec.length = std::uint32_t(text.size());
   rec.lengthAndFlags = (rec.lengthAndFlags & ~7u) | sfLengthStale;
   longestLineIndex_ = -1;
+  if (observer_) observer_->LineReplaced(index);
   if (OnLineReplaced) OnLineReplaced(index, Get(index));
 }
 
@@ -260,6 +272,7 @@ int TVelEditStringList::Add(std::string_view text) {
   TUpdateGuard guard(*this);
   int index = count_;
   InsertRecord(index, text);
+  if (observer_) observer_->LinesInserted(index, 1);
   if (OnLineAdded) OnLineAdded(index, Get(index));
   return index;
 }
@@ -268,6 +281,7 @@ void TVelEditStringList::Insert(int index, std::string_view text) {
   CheckIndex(index, count_ + 1);
   TUpdateGuard guard(*this);
   InsertRecord(index, text);
+  if (observer_) observer_->LinesInserted(index, 1);
   if (OnLineInserted) OnLineInserted(index, Get(index));
 }
 
@@ -280,6 +294,8 @@ void TVelEditStringList::Exchange(int index1, int index2) {
   CheckIndex(index1, count_);
   CheckIndex(index2, count_);
   TUpdateGuard guard(*this);
+  if (observer_ && index1 != index2)
+    observer_->BreaksChanged(std::min(index1, index2), std::abs(index1 - index2) + 1);
   std::swap(Rec(index1), Rec(index2));
   if (objects_) std::swap(objects_.get()[Slot(index1)], objects_.get()[Slot(index2)]);
   if (longestLineIndex_ == index1)
@@ -292,6 +308,7 @@ void TVelEditStringList::Clear() {
   if (count_ > 0) {
     TUpdateGuard guard(*this);
     if (OnLinesChanging) OnLinesChanging(0, count_, true);
+    if (observer_) observer_->LinesRemoving(0, count_);
     ReleaseAll();
     capacity_ = 0;
     longestLineIndex_ = -1;
@@ -308,6 +325,7 @@ void TVelEditStringList::RemoveLines(int index, int numLines) {
   TUpdateGuard guard(*this);
   numLines = std::min(numLines, count_ - index);
   if (OnLinesChanging) OnLinesChanging(index, numLines, true);
+  if (observer_) observer_->LinesRemoving(index, numLines);
   // With the gap at `index`, the lines to remove follow it; they simply join it.
   MoveGap(index);
   const TVelEditStringRec* first = recs_.get() + index + Gap();
@@ -342,6 +360,7 @@ void TVelEditStringList::InsertEmptyLines(int index, int numLines) {
   count_ += numLines;
   capacity_ = count_;
   longestLineIndex_ = -1;
+  if (observer_) observer_->LinesInserted(index, numLines);
   if (OnLineAdded) OnLineAdded(index, {});
 }
 
@@ -467,6 +486,7 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
     Clear();
     ReleaseAll();  // also when the store had no lines: the old block goes
     block_ = std::move(block);
+    blockSize_ = size;
     longestLineIndex_ = -1;
     lineBreakStyle_ = lbsLf;  // a text without a break takes Linux's
 
@@ -515,6 +535,7 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
     }
     // Give back what the doubling left over.
     if (physCapacity_ > count_) Reallocate(count_);
+    if (observer_ && count_ > 0) observer_->LinesInserted(0, count_);
   }
 }
 

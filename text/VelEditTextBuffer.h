@@ -13,6 +13,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Strings.h"
+#include "text/LineStoreObserver.h"
 
 namespace vel {
 
@@ -158,6 +159,20 @@ class TVelEditStringList : public TStrings {
   // Before a change, while the lines still hold their old text.
   TVelStringListRangeEvent OnLinesChanging;
 
+  // One watcher of the text beside the events (the recovery journal); nullptr for none.
+  void SetObserver(TLineStoreObserver* observer) { observer_ = observer; }
+  TLineStoreObserver* Observer() const { return observer_; }
+  // While held, the observer hears of no end of changes: an owner's command (several updates)
+  // reaches it as one.
+  void HoldChanges() { ++held_; }
+  void ReleaseChanges() {
+    if (held_ > 0 && --held_ == 0 && observer_ && UpdateCount() == 0) observer_->ChangesEnded();
+  }
+  // The bytes of the last load, shared so that they can be copied aside while lines are
+  // edited; lines that were never changed still show them. Null after a load of nothing.
+  const std::shared_ptr<const char>& LoadBlock() const { return block_; }
+  std::size_t LoadBlockSize() const { return block_ ? blockSize_ : 0; }
+
  protected:
   void SetUpdateState(bool updating) override;
 
@@ -193,6 +208,10 @@ class TVelEditStringList : public TStrings {
   // The break a line inserted at `index` takes.
   TVelLineBreakStyle NeighbourBreak(int index) const;
   void RefreshLength(TVelEditStringRec& rec, std::string_view text, std::string* expanded);
+  // Tells the observer that a change came outside any update.
+  void ChangeOutsideUpdate() {
+    if (observer_ && UpdateCount() == 0 && held_ == 0) observer_->ChangesEnded();
+  }
 
   std::unique_ptr<TVelEditStringRec, FreeDeleter> recs_;
   std::unique_ptr<void*, FreeDeleter> objects_;  // allocated only once an object is stored
@@ -201,7 +220,10 @@ class TVelEditStringList : public TStrings {
   int count_ = 0;
   int capacity_ = 0;  // the Capacity the string-list interface shows
 
-  std::unique_ptr<char, FreeDeleter> block_;    // the bytes of the last load
+  std::shared_ptr<const char> block_;  // the bytes of the last load
+  std::size_t blockSize_ = 0;
+  TLineStoreObserver* observer_ = nullptr;
+  int held_ = 0;
   std::vector<std::unique_ptr<char[]>> texts_;  // owned line texts
   std::vector<std::uint32_t> freeTexts_;        // reusable slots of texts_
 

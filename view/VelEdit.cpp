@@ -372,7 +372,10 @@ void TCustomVelEdit::TellTextChanges() {
 }
 
 void TCustomVelEdit::UnlockUpdates() {
-  if (updateLockCount_ > 0) --updateLockCount_;
+  if (updateLockCount_ > 0) {
+    --updateLockCount_;
+    lines_->ReleaseChanges();
+  }
   if (updateLockCount_ == 0) TellTextChanges();
   if (updateLockCount_ != 0 || !HandleAllocated()) return;
   if (HasState(sfScrollbarChanged)) UpdateScrollBars();

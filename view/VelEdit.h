@@ -255,7 +255,10 @@ class TCustomVelEdit {
   void PlaceCaretAtPixel(int x, int y);
 
   // Update lock and status reports.
-  void LockUpdates() { ++updateLockCount_; }
+  void LockUpdates() {
+    ++updateLockCount_;
+    lines_->HoldChanges();  // a command's changes reach the store's observer as one
+  }
   void UnlockUpdates();
   int UpdateLockCount() const { return updateLockCount_; }
   void StatusChanged(TVelStatusChanges changes);

@@ -1,0 +1,72 @@
+// The recovery journal's reader on any bytes, and on journals built from any edits (framed
+// with right checksums, so the edits' decoding is reached) and then cut or damaged: no crash,
+// no hang, and a damaged journal gives back exactly what the records before the damage give.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/Stream.h"
+#include "recovery/JournalFormat.h"
+#include "text/VelEditTextBuffer.h"
+
+namespace {
+
+// The text the journal gives back, with how many edits were applied.
+std::string Replay(std::string_view bytes, std::size_t& applied) {
+  const vel::TJournalContents contents = vel::ReadJournal(bytes);
+  applied = 0;
+  if (!contents.HasBase) return "<none>";
+  vel::TVelEditStringList lines;
+  vel::TMemoryStream in;
+  in.SetData(std::string(contents.Base));
+  lines.LoadFromStream(in);
+  applied = vel::ReplayEdits(lines, contents.Edits);
+  vel::TMemoryStream out;
+  lines.SaveToStream(out);
+  return out.Data();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::size_t applied = 0;
+  Replay(input, applied);
+
+  if (size < 3) return 0;
+  // Built: a base, then records of the input's choosing, each framed properly.
+  const std::size_t baseSize = std::min<std::size_t>(data[0] | data[1] << 8, size - 3);
+  std::size_t at = 2;
+  vel::TJournalHeader header;
+  header.Path = "/f.sql";
+  header.BaseSize = baseSize;
+  std::string journal(vel::kJournalMagic);
+  vel::AppendRecord(journal, 0, vel::jrHeader, vel::EncodeHeader(header));
+  vel::AppendRecord(journal, 1, vel::jrBase, input.substr(at, baseSize));
+  at += baseSize;
+  std::uint64_t sequence = 2;
+  std::size_t lastEnd = journal.size();
+  while (at + 3 <= size - 1) {
+    const char type = data[at] & 1 ? vel::jrText : vel::jrLines;
+    const std::size_t length = std::min<std::size_t>(data[at + 1] | data[at + 2] << 8, size - 1 - (at + 3));
+    vel::AppendRecord(journal, sequence++, vel::TJournalRecordType(type), input.substr(at + 3, length));
+    at += 3 + length;
+    lastEnd = journal.size();
+  }
+  std::size_t whole = 0;
+  Replay(journal, whole);
+  // Cut inside the last record, or a byte of it changed: the records before it, no more.
+  if (sequence > 2) {
+    std::size_t fewer = 0;
+    std::string damaged = journal;
+    damaged[lastEnd - 1 - data[size - 1] % 4] ^= char(1 + data[size - 1] / 4);
+    Replay(damaged, fewer);
+    if (fewer > whole || (whole == sequence - 2 && fewer == whole)) std::abort();
+    std::size_t cut = 0;
+    Replay(std::string_view(journal).substr(0, lastEnd - 1 - data[size - 1] % 4), cut);
+    if (cut > whole || (whole == sequence - 2 && cut == whole)) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,137 @@
+#include "recovery/Recovery.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "platform/Checksum.h"
+#include "platform/FileIdentity.h"
+#include "platform/Stream.h"
+#include "recovery/JournalFormat.h"
+#include "recovery/RecoveryJournal.h"
+#include "text/VelEditTextBuffer.h"
+
+namespace vel {
+
+TJournalProbe ProbeJournal(const std::string& folder, const std::string& absolutePath) {
+  TJournalProbe probe;
+  if (folder.empty()) return probe;
+  probe.JournalPath = JournalPathFor(folder, absolutePath);
+  const int fd = ::open(probe.JournalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return probe;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return probe;
+  }
+  const bool live = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  probe.ChangedAt = info.st_mtim.tv_sec;
+  std::string bytes;
+  const bool read = ReadWholeFile(probe.JournalPath, bytes);
+  ::close(fd);
+  if (!read) return probe;
+  const TJournalContents contents = ReadJournal(bytes);
+  // Not this text's journal (two paths of one hash): not ours to judge.
+  if (contents.HasHeader && contents.Header.Path != absolutePath) return probe;
+  probe.Pid = contents.Header.Pid;
+  if (live) {
+    probe.State = TJournalState::jsLive;
+    return probe;
+  }
+  probe.Damaged = contents.Damaged;
+
+  // The file as it is now, against the text it was loaded as.
+  std::string disk;
+  bool diskRead = false;
+  auto readDisk = [&] {
+    if (!diskRead) diskRead = ReadWholeFile(absolutePath, disk);
+    return diskRead;
+  };
+  bool diskIsLoaded = false;
+  const TFileIdentity now = IdentityOfFile(absolutePath);
+  const TFileIdentity& loaded = contents.Header.Loaded;
+  if (contents.HasHeader && now.Exists && loaded.Exists) {
+    diskIsLoaded = now == loaded;
+    if (!diskIsLoaded && now.Size == loaded.Size && readDisk())
+      diskIsLoaded = Crc32c(disk) == contents.Header.LoadedCrc;
+  }
+  probe.FileChanged = contents.HasHeader && !absolutePath.empty() &&
+                      (now.Exists != loaded.Exists || (now.Exists && !diskIsLoaded));
+
+  std::string_view base;
+  if (contents.HasBase) {
+    base = contents.Base;
+  } else if (contents.HasHeader && contents.Header.BaseIsLoaded && diskIsLoaded && readDisk() &&
+             disk.size() == contents.Header.BaseSize) {
+    // Killed before the loaded text was copied: the file still is that text.
+    base = disk;
+  } else {
+    // Nothing to start the edits from: nothing can be given back.
+    ::unlink(probe.JournalPath.c_str());
+    return probe;
+  }
+
+  TVelEditStringList lines;
+  TMemoryStream stream;
+  stream.SetData(std::string(base));
+  lines.LoadFromStream(stream);
+  if (ReplayEdits(lines, contents.Edits) < contents.Edits.size()) probe.Damaged = true;
+  TMemoryStream text;
+  lines.SaveToStream(text);
+  probe.Text = text.Data();
+
+  // Nothing to give back: the file already holds this text (as a save would write it).
+  bool same = absolutePath.empty() ? probe.Text.empty() : false;
+  if (!absolutePath.empty() && now.Exists && readDisk()) {
+    TVelEditStringList onDisk;
+    TMemoryStream diskStream;
+    diskStream.SetData(disk);
+    onDisk.LoadFromStream(diskStream);
+    TMemoryStream diskText;
+    onDisk.SaveToStream(diskText);
+    same = diskText.Data() == probe.Text;
+  }
+  if (same) {
+    ::unlink(probe.JournalPath.c_str());
+    probe.Text.clear();
+    probe.FileChanged = false;
+    return probe;
+  }
+  probe.State = TJournalState::jsRecoverable;
+  return probe;
+}
+
+namespace {
+
+std::string Named(const std::string& fileName) {
+  return fileName.empty() ? std::string("a text without a file") : fileName;
+}
+
+}  // namespace
+
+std::string RecoveryQuestion(const std::string& fileName, const TJournalProbe& probe) {
+  char when[64] = "";
+  const std::time_t at = std::time_t(probe.ChangedAt);
+  std::tm local {};
+  if (localtime_r(&at, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  std::string question = "Velmora found unsaved changes to ";
+  question.append(Named(fileName)).append(" from ").append(when).append(".");
+  if (probe.FileChanged)
+    question.append(" ").append(fileName).append(
+        " was changed on disk since then; recovering shows the unsaved text instead.");
+  question.append(" Recover them?");
+  return question;
+}
+
+std::string LiveJournalNotice(const std::string& fileName, const TJournalProbe& probe) {
+  std::string notice = Named(fileName);
+  notice.append(" is open in another Velmora (process ")
+      .append(std::to_string(probe.Pid))
+      .append("). Changes made in this window are not kept for recovery.");
+  return notice;
+}
+
+}  // namespace vel

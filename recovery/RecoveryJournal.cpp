@@ -1,0 +1,393 @@
+#include "recovery/RecoveryJournal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "platform/Checksum.h"
+#include "platform/StateFolder.h"
+#include "platform/Stream.h"
+#include "text/VelEditTextBuffer.h"
+
+namespace vel {
+namespace {
+
+TRecoveryJournal* liveJournals = nullptr;
+
+constexpr std::uint64_t kMinCompactSize = 1 << 20;
+
+std::uint64_t ProcessStartTicks() {
+  std::FILE* file = std::fopen("/proc/self/stat", "r");
+  if (!file) return 0;
+  char buffer[1024];
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+  std::fclose(file);
+  buffer[n] = '\0';
+  // Field 22, counted after the program's name, which may hold blanks and parentheses.
+  const char* p = std::strrchr(buffer, ')');
+  if (!p) return 0;
+  for (int field = 2; field < 22 && *p; ++p)
+    if (*p == ' ') ++field;
+  return std::strtoull(p, nullptr, 10);
+}
+
+bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= std::size_t(n);
+    offset += std::uint64_t(n);
+  }
+  return true;
+}
+
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string JournalPathFor(const std::string& folder, const std::string& absolutePath) {
+  std::string path = folder;
+  path.append("/").append(PathKey(absolutePath)).append(".journal");
+  return path;
+}
+
+TRecoveryJournal::TRecoveryJournal(TVelEditStringList& lines, std::string folder,
+                                   std::string absolutePath, TFileIdentity loaded,
+                                   std::uint32_t loadedCrc)
+    : lines_(lines),
+      folder_(std::move(folder)),
+      absolutePath_(std::move(absolutePath)),
+      loaded_(loaded),
+      loadedCrc_(loadedCrc) {
+  if (folder_.empty()) stopped_ = true;
+  else journalPath_ = JournalPathFor(folder_, absolutePath_);
+  syncTimer_.SetInterval(1000);
+  syncTimer_.OnTimer = [this] { Tick(); };
+  lines_.SetObserver(this);
+  next_ = liveJournals;
+  liveJournals = this;
+}
+
+TRecoveryJournal::~TRecoveryJournal() {
+  for (TRecoveryJournal** p = &liveJournals; *p; p = &(*p)->next_)
+    if (*p == this) {
+      *p = next_;
+      break;
+    }
+  if (lines_.Observer() == this) lines_.SetObserver(nullptr);
+  try {
+    Flush();
+  } catch (...) {
+  }
+  if (baseWriter_.joinable()) baseWriter_.join();
+  Sync();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TRecoveryJournal::SyncAll() noexcept {
+  for (TRecoveryJournal* journal = liveJournals; journal; journal = journal->next_) {
+    try {
+      journal->Flush();
+    } catch (...) {
+    }
+    journal->Sync();
+  }
+}
+
+bool TRecoveryJournal::Ready() {
+  if (fd_ < 0 && !stopped_) Start(true);
+  return fd_ >= 0;
+}
+
+void TRecoveryJournal::StartNow() {
+  if (fd_ < 0 && !stopped_) Start(false);
+}
+
+void TRecoveryJournal::Start(bool fromLoadBlock) {
+  // A journal of the same text kept by a live Velmora is left alone.
+  const int existing = ::open(journalPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (existing >= 0) {
+    const bool live = ::flock(existing, LOCK_EX | LOCK_NB) != 0;
+    ::close(existing);
+    if (live) {
+      stopped_ = true;
+      return;
+    }
+  }
+  TJournalHeader header;
+  header.Pid = std::uint64_t(::getpid());
+  header.ProcessStart = ProcessStartTicks();
+  header.StartTime = std::int64_t(std::time(nullptr));
+  header.Path = absolutePath_;
+  header.Loaded = loaded_;
+  header.LoadedCrc = loadedCrc_;
+  if (fromLoadBlock) {
+    // The loaded bytes are written beside the edits by a thread of their own: a large text
+    // does not hold up the first keystroke.
+    header.BaseIsLoaded = loaded_.Exists;
+    header.BaseSize = lines_.LoadBlockSize();
+    if (!WriteNewJournal(header, {}, true)) return;
+    const std::uint64_t at = end_ - (kRecordFrame + kRecordPrefix + header.BaseSize);
+    baseWriter_ = std::thread([this, block = lines_.LoadBlock(), size = header.BaseSize, at,
+                               fd = fd_] {
+      std::string prefix;
+      AppendRecord(prefix, 1, jrBase, {});
+      const std::string_view start = std::string_view(prefix).substr(kRecordFrame);
+      std::uint32_t crc = Crc32c(start);
+      bool ok = WriteAt(fd, start.data(), start.size(), at + kRecordFrame);
+      constexpr std::size_t kPiece = 4 << 20;
+      for (std::uint64_t done = 0; ok && done < size; done += kPiece) {
+        const std::size_t piece = std::size_t(std::min<std::uint64_t>(kPiece, size - done));
+        crc = Crc32c(block.get() + done, piece, crc);
+        ok = WriteAt(fd, block.get() + done, piece, at + kRecordFrame + kRecordPrefix + done);
+      }
+      // The frame last: until it is there, the base reads as missing, never as wrong.
+      char frame[kRecordFrame];
+      const std::uint32_t bodySize = std::uint32_t(kRecordPrefix + size);
+      for (int i = 0; i < 4; ++i) {
+        frame[i] = char(bodySize >> (8 * i));
+        frame[4 + i] = char(crc >> (8 * i));
+      }
+      ok = ok && size + kRecordPrefix <= UINT32_MAX && WriteAt(fd, frame, sizeof frame, at) &&
+           ::fdatasync(fd) == 0;
+      if (!ok) baseFailed_ = true;
+    });
+  } else {
+    TMemoryStream text;
+    lines_.SaveToStream(text);
+    header.BaseSize = text.Data().size();
+    WriteNewJournal(header, text.Data(), false);
+  }
+}
+
+bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, std::string_view base,
+                                       bool baseLater) {
+  if (header.BaseSize + kRecordPrefix > UINT32_MAX) {
+    Fail("the text is too large for a recovery journal");
+    return false;
+  }
+  std::string temporary = journalPath_;
+  temporary.append(".new");
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Fail("cannot create the recovery journal");
+    return false;
+  }
+  // Held while this process lives: another Velmora sees the journal is in use.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  std::string bytes(kJournalMagic);
+  AppendRecord(bytes, 0, jrHeader, EncodeHeader(header));
+  std::uint64_t end = bytes.size();
+  if (baseLater) {
+    end += kRecordFrame + kRecordPrefix + header.BaseSize;
+  } else {
+    AppendRecord(bytes, 1, jrBase, base);
+    end = bytes.size();
+  }
+  // A compacted journal is on disk before it replaces the old one; a new one is flushed by
+  // the timer like the edits that follow it.
+  const bool ok = WriteAt(fd, bytes.data(), bytes.size(), 0) &&
+                  (fd_ < 0 || ::fdatasync(fd) == 0) &&
+                  ::rename(temporary.c_str(), journalPath_.c_str()) == 0;
+  if (!ok) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    Fail("cannot write the recovery journal");
+    return false;
+  }
+  if (fd_ >= 0) {
+    SyncFolderOf(journalPath_);
+    ::close(fd_);
+  }
+  fd_ = fd;
+  end_ = end;
+  sequence_ = 2;
+  folderSynced_ = false;
+  compactCheckAt_ = std::max<std::uint64_t>(2 * header.BaseSize, kMinCompactSize) + end;
+  dirty_ = true;
+  if (!syncTimer_.Enabled()) syncTimer_.SetEnabled(true);
+  return true;
+}
+
+void TRecoveryJournal::Remove() noexcept {
+  stopped_ = true;
+  spanActive_ = false;
+  syncTimer_.SetEnabled(false);
+  if (baseWriter_.joinable()) baseWriter_.join();
+  if (fd_ >= 0) {
+    ::unlink(journalPath_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void TRecoveryJournal::Disable() noexcept {
+  stopped_ = true;
+  spanActive_ = false;
+}
+
+void TRecoveryJournal::Fail(const char* what) noexcept {
+  problem_ = std::string(what) + ": " + std::strerror(errno);
+  stopped_ = true;
+  spanActive_ = false;
+}
+
+void TRecoveryJournal::Sync() noexcept {
+  if (fd_ < 0 || !dirty_) return;
+  ::fdatasync(fd_);
+  if (!folderSynced_) {
+    SyncFolderOf(journalPath_);
+    folderSynced_ = true;
+  }
+  dirty_ = false;
+}
+
+void TRecoveryJournal::Tick() {
+  Sync();
+  if (compactDue_) Compact();
+  syncTimer_.SetEnabled(false);
+}
+
+void TRecoveryJournal::WaitForBase() {
+  if (baseWriter_.joinable()) baseWriter_.join();
+}
+
+// ---- the changes of an update ----
+
+void TRecoveryJournal::Cover(int from, int to) {
+  if (!spanActive_) {
+    spanActive_ = true;
+    first_ = from;
+    newEnd_ = to;
+    removed_ = to - from;
+    return;
+  }
+  // Lines taken into the span from outside it are unchanged: as many old lines as new.
+  if (from < first_) {
+    removed_ += first_ - from;
+    first_ = from;
+  }
+  if (to > newEnd_) {
+    removed_ += to - newEnd_;
+    newEnd_ = to;
+  }
+}
+
+void TRecoveryJournal::LineReplacing(int index) {
+  if (!Ready()) return;
+  if (!spanActive_) {
+    oldLine_ = index;
+    oldText_.assign(lines_.Get(index));
+  }
+  Cover(index, index + 1);
+}
+
+void TRecoveryJournal::LinesInserted(int index, int count) {
+  if (!Ready()) return;
+  Cover(index, index);
+  newEnd_ += count;
+}
+
+void TRecoveryJournal::LinesRemoving(int index, int count) {
+  if (!Ready()) return;
+  Cover(index, index + count);
+  newEnd_ -= count;
+}
+
+void TRecoveryJournal::BreaksChanged(int index, int count) {
+  if (!Ready()) return;
+  Cover(index, index + count);
+  breaksTouched_ = true;
+}
+
+void TRecoveryJournal::Flush() {
+  if (!spanActive_) return;
+  spanActive_ = false;
+  const bool oneLine = oldLine_ == first_ && removed_ == 1 && newEnd_ == first_ + 1 &&
+                       !breaksTouched_;
+  oldLine_ = -1;
+  breaksTouched_ = false;
+  if (fd_ < 0) return;
+  payload_.clear();
+  TJournalRecordType type = jrLines;
+  if (oneLine) {
+    // Only the bytes that changed: a keystroke on a long line writes a few bytes.
+    const std::string_view now = lines_.Get(first_);
+    const std::string_view old = oldText_;
+    std::size_t prefix = 0;
+    const std::size_t shorter = std::min(now.size(), old.size());
+    while (prefix < shorter && now[prefix] == old[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           now[now.size() - 1 - suffix] == old[old.size() - 1 - suffix])
+      ++suffix;
+    if (prefix == now.size() && prefix == old.size()) return;  // no change after all
+    type = jrText;
+    EncodeText(payload_, first_, prefix, old.size() - prefix - suffix,
+               now.substr(prefix, now.size() - prefix - suffix));
+  } else {
+    EncodeLines(payload_, lines_, first_, removed_, newEnd_ - first_);
+  }
+  record_.clear();
+  AppendRecord(record_, sequence_, type, payload_);
+  Write(record_);
+}
+
+void TRecoveryJournal::Write(const std::string& bytes) {
+  if (!WriteAt(fd_, bytes.data(), bytes.size(), end_)) {
+    // What was written before stays readable; nothing more is journalled.
+    Fail("cannot write the recovery journal");
+    return;
+  }
+  end_ += bytes.size();
+  ++sequence_;
+  dirty_ = true;
+  if (!syncTimer_.Enabled()) syncTimer_.SetEnabled(true);
+  if (end_ > compactCheckAt_) {
+    const std::uint64_t text = TextBytes();
+    if (end_ > 2 * std::max(text, kMinCompactSize)) compactDue_ = true;
+    else compactCheckAt_ = end_ + std::max(text / 2, kMinCompactSize);
+  }
+}
+
+std::uint64_t TRecoveryJournal::TextBytes() const {
+  std::uint64_t total = 0;
+  for (int i = 0; i < lines_.Count(); ++i)
+    total += lines_.Get(i).size() + (lines_.LineBreak(i) == lbsCrLf ? 2 : 1);
+  return total;
+}
+
+void TRecoveryJournal::Compact() {
+  compactDue_ = false;
+  if (fd_ < 0) return;
+  if (baseWriter_.joinable()) baseWriter_.join();
+  TJournalHeader header;
+  header.Pid = std::uint64_t(::getpid());
+  header.ProcessStart = ProcessStartTicks();
+  header.StartTime = std::int64_t(std::time(nullptr));
+  header.Path = absolutePath_;
+  header.Loaded = loaded_;
+  header.LoadedCrc = loadedCrc_;
+  TMemoryStream text;
+  lines_.SaveToStream(text);
+  header.BaseSize = text.Data().size();
+  WriteNewJournal(header, text.Data(), false);
+}
+
+}  // namespace vel

@@ -1,0 +1,112 @@
+// The journal of a text's unsaved edits: from the first change on, every change of the line
+// store is written to a file in the recovery folder before the next event is handled, and
+// flushed to disk within a second. It stays after a kill, a crash, a signal or a lost display,
+// so that the next start can offer the text back; it goes once the text is saved or thrown
+// away.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "platform/FileIdentity.h"
+#include "platform/Timer.h"
+#include "recovery/JournalFormat.h"
+#include "text/LineStoreObserver.h"
+
+namespace vel {
+
+class TVelEditStringList;
+
+// Where the journal of a text lives: `folder`/<hash of the path>.journal.
+std::string JournalPathFor(const std::string& folder, const std::string& absolutePath);
+
+class TRecoveryJournal : public TLineStoreObserver {
+ public:
+  // Watches `lines`, which hold the load block's text unchanged (or nothing) for the file at
+  // `absolutePath` (empty for a text without a file), as `loaded` with `loadedCrc` described
+  // it on disk. Nothing is written before the first change. An empty `folder` keeps no
+  // journal.
+  TRecoveryJournal(TVelEditStringList& lines, std::string folder, std::string absolutePath,
+                   TFileIdentity loaded, std::uint32_t loadedCrc);
+  // Writes what is pending and flushes it; the journal stays.
+  ~TRecoveryJournal() override;
+  TRecoveryJournal(const TRecoveryJournal&) = delete;
+  TRecoveryJournal& operator=(const TRecoveryJournal&) = delete;
+
+  // Starts at once from the text as it is now (a recovered text), written whole.
+  void StartNow();
+  // The text was saved or thrown away: the journal goes, and no other is kept.
+  void Remove() noexcept;
+  // Another Velmora keeps this file's journal: this one keeps none.
+  void Disable() noexcept;
+  // Flushes the written records to disk.
+  void Sync() noexcept;
+  // What the sync timer does: flush, and compact a journal grown past twice its text.
+  void Tick();
+  // Waits until the starting text is written (it is written beside the edits).
+  void WaitForBase();
+
+  bool Active() const { return fd_ >= 0; }
+  const std::string& JournalPath() const { return journalPath_; }
+  // Why no journal is kept although one should be (it could not be written); empty if none.
+  const std::string& Problem() const { return problem_; }
+  std::uint64_t Size() const { return end_; }
+
+  void LineReplacing(int index) override;
+  void LineReplaced(int) override {}
+  void LinesInserted(int index, int count) override;
+  void LinesRemoving(int index, int count) override;
+  void BreaksChanged(int index, int count) override;
+  void ChangesEnded() override { Flush(); }
+
+  // Every live journal of the process flushed to disk: for a signal or an exit.
+  static void SyncAll() noexcept;
+
+ private:
+  bool Ready();
+  void Start(bool fromLoadBlock);
+  // Writes a journal holding `base` under a temporary name, then gives it the journal's.
+  bool WriteNewJournal(const TJournalHeader& header, std::string_view base, bool baseLater);
+  void Cover(int from, int to);
+  void Flush();
+  void Write(const std::string& bytes);
+  void Fail(const char* what) noexcept;
+  void Compact();
+  std::uint64_t TextBytes() const;
+
+  TVelEditStringList& lines_;
+  std::string folder_;
+  std::string absolutePath_;
+  std::string journalPath_;
+  TFileIdentity loaded_;
+  std::uint32_t loadedCrc_ = 0;
+  bool stopped_ = false;  // removed, disabled or failed: no journal from now on
+  bool folderSynced_ = false;
+  bool dirty_ = false;
+  std::string problem_;
+  int fd_ = -1;
+  std::uint64_t end_ = 0;
+  std::uint64_t sequence_ = 2;
+  std::uint64_t compactCheckAt_ = 0;
+  bool compactDue_ = false;
+  TTimer syncTimer_;
+
+  // The changes since the last record: lines [first_, newEnd_) of the text now took the place
+  // of removed_ lines of the text then.
+  bool spanActive_ = false;
+  int first_ = 0, newEnd_ = 0, removed_ = 0;
+  bool breaksTouched_ = false;
+  int oldLine_ = -1;     // a line whose old text was kept when the span began with it
+  std::string oldText_;
+  std::string record_;
+  std::string payload_;
+
+  std::thread baseWriter_;
+  std::atomic<bool> baseFailed_{false};
+
+  TRecoveryJournal* next_ = nullptr;  // the process's live journals
+};
+
+}  // namespace vel
