@@ -13,11 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string_view>
 #include <utility>
 
 #include "platform/Exceptions.h"
+#include "platform/FileOps.h"
 #include "platform/StateFolder.h"
 
 namespace vel {
@@ -185,7 +185,6 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 
 namespace {
 
-constexpr int kMaxLinkHops = 40;
 // Leaves room for the temporary name's dot and suffix within a file name's 255 bytes.
 constexpr std::size_t kMaxTempBaseLength = 200;
 
@@ -199,135 +198,6 @@ constexpr std::size_t kMaxTempBaseLength = 200;
   throw EWriteError(error ? "Stream write error\n" + SystemReason(error) : "Stream write error");
 }
 
-std::string FolderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The content of a symbolic link; empty when it cannot be read.
-std::string ReadLink(const std::string& path) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(n));
-      return buffer;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// A relative link is relative to the folder holding the link.
-std::string LinkTarget(const std::string& linkPath, const std::string& content) {
-  if (content[0] == '/') return content;
-  std::string folder = FolderOf(linkPath);
-  if (folder == ".") return content;
-  if (folder == "/") return "/" + content;
-  return folder + "/" + content;
-}
-
-// Flushes a file to disk. Files that cannot be flushed (a pipe, a terminal) have nothing to
-// lose, so that is no failure.
-bool SyncFile(int fd) {
-  for (;;) {
-    if (::fsync(fd) == 0) return true;
-    if (errno == EINTR) continue;
-    return errno == EINVAL;
-  }
-}
-
-std::size_t ReadAt(int fd, char* buffer, std::size_t count, off_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, buffer + done, count - done, offset + off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  return done;
-}
-
-// Makes the file's content `bytes` where it is, on disk when this returns true.
-bool RewriteAt(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return ::ftruncate(fd, off_t(bytes.size())) == 0 && SyncFile(fd);
-}
-
-// Makes the folder's entries durable; a folder that cannot be opened is no failure here.
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  const bool synced = SyncFile(fd);
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return synced;
-}
-
-std::string RandomSuffix() {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 generator{static_cast<std::uint64_t>(std::random_device{}()) ^
-                                         static_cast<std::uint64_t>(::getpid())};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kChars) - 2);
-  std::string suffix(6, 'X');
-  for (char& c : suffix) c = kChars[pick(generator)];
-  return suffix;
-}
-
-// Creates `prefix` + a random suffix, not there before, and holds it locked while it lives,
-// so that a later save never takes it for one a killed save left; -1 on failure (errno set).
-int OpenNamedTemporary(const std::string& prefix, int flags, unsigned mode, std::string& path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path = prefix + RandomSuffix();
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX | LOCK_NB);
-      return fd;
-    }
-    if (errno != EEXIST) break;
-  }
-  path.clear();
-  return -1;
-}
-
-// Opens a file without a name in `folder`, locked as a named temporary is, so that it keeps
-// the lock once it is named; -1 when the system cannot make one (errno set).
-int OpenUnnamed(const std::string& folder, int flags, unsigned mode) {
-  const int fd = ::open(folder.c_str(), O_TMPFILE | flags | O_CLOEXEC, mode);
-  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
-  return fd;
-}
-
-// Gives the file `fd` (without a name, or with the name `from`) the new name `prefix` + a
-// random suffix; false on failure (errno set).
-bool LinkUnderNewName(int fd, const std::string& from, const std::string& prefix,
-                      std::string& path) {
-  const std::string source = from.empty() ? "/proc/self/fd/" + std::to_string(fd) : from;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = prefix + RandomSuffix();
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      path = std::move(name);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 TSafeFileStream::TSafeFileStream(const std::string& fileName)
@@ -336,22 +206,9 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
 
   struct stat info {};
   bool exists = false;
-  for (int hops = 0;; ++hops) {
-    if (::lstat(targetPath_.c_str(), &info) != 0) {
-      // A missing file (also the missing target of a link) is created; a missing folder or a
-      // path through a regular file fails below or here.
-      if (errno != ENOENT) ThrowCreate(fileName_);
-      break;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      exists = true;
-      break;
-    }
-    if (hops == kMaxLinkHops) ThrowCreate(fileName_, SystemReason(ELOOP));
-    std::string content = ReadLink(targetPath_);
-    if (content.empty()) ThrowCreate(fileName_);
-    targetPath_ = LinkTarget(targetPath_, content);
-  }
+  // A missing folder or a path through a regular file fails here or below.
+  if (const int error = FollowLinks(fileName_, targetPath_, info, exists))
+    ThrowCreate(fileName_, SystemReason(error));
   if (NameOf(targetPath_).empty()) ThrowCreate(fileName_, SystemReason(EISDIR));
   folder_ = FolderOf(targetPath_);
   tempPrefix_ = (folder_ == "/" ? "" : folder_) + "/." +
