@@ -16,8 +16,10 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/Checksum.h"
 #include "platform/Exceptions.h"
 #include "platform/FileOps.h"
+#include "platform/SaveRepair.h"
 #include "platform/StateFolder.h"
 
 namespace vel {
@@ -209,6 +211,10 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
   // A missing folder or a path through a regular file fails here or below.
   if (const int error = FollowLinks(fileName_, targetPath_, info, exists))
     ThrowCreate(fileName_, SystemReason(error));
+  // A save of this file killed while it rewrote it in place is made whole before anything
+  // here reads the file, and its backup does not stay behind.
+  if (exists)
+    repairFailed_ = RepairInterruptedSave(fileName_).outcome == TSaveRepairOutcome::roFailed;
   if (NameOf(targetPath_).empty()) ThrowCreate(fileName_, SystemReason(EISDIR));
   folder_ = FolderOf(targetPath_);
   tempPrefix_ = (folder_ == "/" ? "" : folder_) + "/." +
@@ -373,6 +379,7 @@ void TSafeFileStream::Commit() {
   // NFS reports a failed write back only here.
   if (::close(std::exchange(fd_, -1)) != 0) FailCommit();
   committed_ = true;
+  ForgetFailedRepair();
 
   // Without this the rename may not survive a crash. The new content is in place by now, but
   // reporting the failure keeps the text in the editor so it can be saved again.
@@ -396,11 +403,21 @@ void TSafeFileStream::CommitInPlace() {
     Discard();
     ThrowWrite(error);
   }
-  // 3. The new bytes; a failure puts the old ones back.
+  // 3. A marker tells a later start where the old bytes are, should this be killed while the
+  //    file is half written. Without a recovery folder the save goes on as it can.
+  markerPath_ = SaveMarkerPath(targetPath_);
+  if (!markerPath_.empty()) {
+    const TSaveMarker marker{AbsolutePath(targetPath_), AbsolutePath(backup),
+                             pending_.size(),           Crc32c(pending_),
+                             old.size(),                Crc32c(old)};
+    markerFd_ = WriteSaveMarker(markerPath_, marker);
+  }
+  // 4. The new bytes; a failure puts the old ones back. The marker goes only once the backup
+  //    has gone, and stays with it when the old bytes could not be put back.
   if (!RewriteAt(fd_, pending_)) {
     const int error = errno;
     if (RewriteAt(fd_, old)) {
-      ::unlink(backup.c_str());
+      RemoveBackup(backup);
       Discard();
       ThrowWrite(error);
     }
@@ -408,11 +425,26 @@ void TSafeFileStream::CommitInPlace() {
     throw EWriteError("Stream write error\n" + SystemReason(error) + "\nThe old text is kept in " +
                       backup);
   }
-  ::unlink(backup.c_str());
-  SyncFolder(FolderOf(backup));
+  RemoveBackup(backup);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) ThrowWrite();
   committed_ = true;
+  ForgetFailedRepair();
+}
+
+void TSafeFileStream::RemoveBackup(const std::string& backup) noexcept {
+  ::unlink(backup.c_str());
+  SyncFolder(FolderOf(backup));
+  RemoveSaveMarker(markerPath_, std::exchange(markerFd_, -1));
+}
+
+void TSafeFileStream::ForgetFailedRepair() noexcept {
+  // The file now holds a whole text again: the marker of the save that could not be repaired
+  // tells of nothing any more. Its backup, if there is one, stays where the user was told.
+  if (repairFailed_) {
+    const std::string path = SaveMarkerPath(targetPath_);
+    if (!path.empty() && ::unlink(path.c_str()) == 0) SyncFolder(FolderOf(path));
+  }
 }
 
 std::string TSafeFileStream::WriteBackup(const std::string& bytes) {
@@ -448,6 +480,8 @@ void TSafeFileStream::FailCommit() {
 
 void TSafeFileStream::Discard() noexcept {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  // A marker whose save did not end stays, unlocked, for the repair.
+  if (markerFd_ >= 0) ::close(std::exchange(markerFd_, -1));
   if (!tempPath_.empty()) {
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
