@@ -142,12 +142,26 @@ int OpenUnnamed(const std::string& folder, int flags, unsigned mode) {
   return fd;
 }
 
+bool FreeName(const std::string& prefix, std::string& path) {
+  struct stat info {};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = prefix + RandomSuffix();
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return true;
+  }
+  path.clear();
+  return false;
+}
+
+bool LinkAs(int fd, const std::string& from, const std::string& path) {
+  const std::string source = from.empty() ? "/proc/self/fd/" + std::to_string(fd) : from;
+  return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool LinkUnderNewName(int fd, const std::string& from, const std::string& prefix,
                       std::string& path) {
-  const std::string source = from.empty() ? "/proc/self/fd/" + std::to_string(fd) : from;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = prefix + RandomSuffix();
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkAs(fd, from, name)) {
       path = std::move(name);
       return true;
     }

@@ -388,7 +388,8 @@ void TSafeFileStream::Commit() {
 
 void TSafeFileStream::CommitInPlace() {
   // 1. The old bytes, read whole and written to a backup beside the file (or, when its folder
-  //    cannot be written, in Velmora's state folder), on disk before the file is touched.
+  //    cannot be written, in Velmora's state folder), on disk before the file is touched, with
+  //    a marker that tells a later start where they are, should this be killed half-way.
   struct stat info {};
   if (::fstat(fd_, &info) != 0) FailCommit();
   std::string old(std::size_t(info.st_size), '\0');
@@ -399,20 +400,11 @@ void TSafeFileStream::CommitInPlace() {
       ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(pending_.size())) != 0 &&
       errno != EOPNOTSUPP) {
     const int error = errno;
-    ::unlink(backup.c_str());
+    RemoveBackup(backup);
     Discard();
     ThrowWrite(error);
   }
-  // 3. A marker tells a later start where the old bytes are, should this be killed while the
-  //    file is half written. Without a recovery folder the save goes on as it can.
-  markerPath_ = SaveMarkerPath(targetPath_);
-  if (!markerPath_.empty()) {
-    const TSaveMarker marker{AbsolutePath(targetPath_), AbsolutePath(backup),
-                             pending_.size(),           Crc32c(pending_),
-                             old.size(),                Crc32c(old)};
-    markerFd_ = WriteSaveMarker(markerPath_, marker);
-  }
-  // 4. The new bytes; a failure puts the old ones back. The marker goes only once the backup
+  // 3. The new bytes; a failure puts the old ones back. The marker goes only once the backup
   //    has gone, and stays with it when the old bytes could not be put back.
   if (!RewriteAt(fd_, pending_)) {
     const int error = errno;
@@ -459,17 +451,33 @@ std::string TSafeFileStream::WriteBackup(const std::string& bytes) {
   if (fd < 0) fd = OpenNamedTemporary(prefix, O_WRONLY, 0600, partial);
   if (fd < 0) FailCommit();
   std::string path;
-  const bool done = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() &&
-                    SyncFile(fd) && LinkUnderNewName(fd, partial, prefix + "backup-", path);
+  bool done = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() && SyncFile(fd) &&
+              FreeName(prefix + "backup-", path);
+  // The marker comes before the backup's name: a kill then leaves no backup it does not tell
+  // of, only a marker of a file still whole.
+  if (done) {
+    WriteMarker(AbsolutePath(path), bytes);
+    done = LinkAs(fd, partial, path);
+  }
   const int error = errno;
   if (!partial.empty()) ::unlink(partial.c_str());
   ::close(fd);
   if (!done) {
+    RemoveSaveMarker(markerPath_, std::exchange(markerFd_, -1));
     errno = error;
     FailCommit();
   }
   SyncFolder(folder);
   return path;
+}
+
+void TSafeFileStream::WriteMarker(const std::string& backup, const std::string& old) {
+  // Without a recovery folder the save goes on as it always could.
+  markerPath_ = SaveMarkerPath(targetPath_);
+  if (markerPath_.empty()) return;
+  const TSaveMarker marker{AbsolutePath(targetPath_), backup, pending_.size(), Crc32c(pending_),
+                           old.size(), Crc32c(old)};
+  markerFd_ = WriteSaveMarker(markerPath_, marker);
 }
 
 void TSafeFileStream::FailCommit() {

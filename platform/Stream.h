@@ -125,8 +125,10 @@ class TSafeFileStream : public TStream {
   bool KeepAttributes(const struct stat& info);
   void OpenInPlace();
   void CommitInPlace();
-  // The old bytes on disk beside the file; returns the backup's path.
+  // The old bytes on disk beside the file, and the marker telling of them; returns the
+  // backup's path.
   std::string WriteBackup(const std::string& bytes);
+  void WriteMarker(const std::string& backup, const std::string& old);
   // Removes the backup of a rewrite that ended, then its marker.
   void RemoveBackup(const std::string& backup) noexcept;
   void ForgetFailedRepair() noexcept;
