@@ -2,7 +2,6 @@
 // save left (its marker and the backup of the old text), and nothing is left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -232,40 +231,52 @@ TEST_F(SaveRepairTest, TheNextSaveRepairsFirst) {
 }
 
 // A child saves a hard-linked file of several megabytes, which is rewritten in place, and is
-// killed at moments spread over the save; the repair then leaves one whole text, old or new,
-// and nothing else, neither beside the file nor in the state folder.
+// killed at moments spread over the save: while the backup is made, and from the moment the
+// file's first bytes change. The repair then leaves one whole text, old or new, and nothing
+// else, neither beside the file nor in the state folder.
 TEST_F(SaveRepairTest, AKillDuringAnInPlaceSaveIsRepaired) {
   const std::string oldText(std::size_t(4) << 20, 'o');
   const std::string newText(std::size_t(5) << 20, 'n');
   const std::string path = dir_.File("a.sql");
-  const std::string marker = MarkerOf(path);
-  // Microseconds after the marker appears; a negative one kills before it can.
-  for (const int delayUs : {-1, 0, 300, 1000, 2000, 4000, 8000, 16000, 50000}) {
-    SCOPED_TRACE(delayUs);
+  WriteFileBytes(path, oldText);
+  ASSERT_EQ(::link(path.c_str(), dir_.File("link.sql").c_str()), 0);
+  struct TMoment {
+    bool fromRewrite;  // counted from the first changed byte, else from the save's start
+    int microseconds;
+  };
+  for (const TMoment moment : {TMoment{false, 0}, {false, 2000}, {false, 10000}, {true, 0},
+                               {true, 200}, {true, 500}, {true, 1000}, {true, 2000},
+                               {true, 4000}, {true, 8000}, {true, 20000}, {true, 60000}}) {
+    SCOPED_TRACE(testing::Message() << (moment.fromRewrite ? "rewrite + " : "start + ")
+                                    << moment.microseconds << " us");
     WriteFileBytes(path, oldText);
-    ASSERT_EQ(::link(path.c_str(), dir_.File("link.sql").c_str()), 0);
-    int done[2];
-    ASSERT_EQ(::pipe(done), 0);
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      if (::write(started[1], "", 1) != 1) ::_exit(1);
       try {
         Save(path, newText);
       } catch (...) {
       }
-      if (::write(done[1], "", 1) != 1) ::_exit(1);
       for (;;) ::pause();
     }
-    ::close(done[1]);
-    if (delayUs >= 0) {
-      pollfd finished{done[0], POLLIN, 0};
-      while (!std::filesystem::exists(marker) && ::poll(&finished, 1, 0) == 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+    char byte = 0;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    if (moment.fromRewrite) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (::pread(fd, &byte, 1, 0) == 1 && byte == 'o' &&
+             std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+      ::close(fd);
     }
+    std::this_thread::sleep_for(std::chrono::microseconds(moment.microseconds));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    ::close(done[0]);
+    ::close(started[0]);
+    ::close(started[1]);
 
     const TSaveRepair result = RepairInterruptedSave(path);
     const std::string now = ReadFileBytes(path);
@@ -276,7 +287,6 @@ TEST_F(SaveRepairTest, AKillDuringAnInPlaceSaveIsRepaired) {
     }
     EXPECT_EQ(ListFolder(dir_.Path()), (std::vector<std::string>{"a.sql", "link.sql"}));
     EXPECT_EQ(StateLeftovers(), std::vector<std::string>{});
-    ::unlink(dir_.File("link.sql").c_str());
   }
 }
 
