@@ -13,11 +13,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string_view>
 #include <utility>
 
+#include "platform/Checksum.h"
 #include "platform/Exceptions.h"
+#include "platform/FileOps.h"
+#include "platform/SaveRepair.h"
 #include "platform/StateFolder.h"
 
 namespace vel {
@@ -185,7 +187,6 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 
 namespace {
 
-constexpr int kMaxLinkHops = 40;
 // Leaves room for the temporary name's dot and suffix within a file name's 255 bytes.
 constexpr std::size_t kMaxTempBaseLength = 200;
 
@@ -199,135 +200,6 @@ constexpr std::size_t kMaxTempBaseLength = 200;
   throw EWriteError(error ? "Stream write error\n" + SystemReason(error) : "Stream write error");
 }
 
-std::string FolderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The content of a symbolic link; empty when it cannot be read.
-std::string ReadLink(const std::string& path) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(n));
-      return buffer;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// A relative link is relative to the folder holding the link.
-std::string LinkTarget(const std::string& linkPath, const std::string& content) {
-  if (content[0] == '/') return content;
-  std::string folder = FolderOf(linkPath);
-  if (folder == ".") return content;
-  if (folder == "/") return "/" + content;
-  return folder + "/" + content;
-}
-
-// Flushes a file to disk. Files that cannot be flushed (a pipe, a terminal) have nothing to
-// lose, so that is no failure.
-bool SyncFile(int fd) {
-  for (;;) {
-    if (::fsync(fd) == 0) return true;
-    if (errno == EINTR) continue;
-    return errno == EINVAL;
-  }
-}
-
-std::size_t ReadAt(int fd, char* buffer, std::size_t count, off_t offset) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, buffer + done, count - done, offset + off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  return done;
-}
-
-// Makes the file's content `bytes` where it is, on disk when this returns true.
-bool RewriteAt(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return ::ftruncate(fd, off_t(bytes.size())) == 0 && SyncFile(fd);
-}
-
-// Makes the folder's entries durable; a folder that cannot be opened is no failure here.
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  const bool synced = SyncFile(fd);
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return synced;
-}
-
-std::string RandomSuffix() {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 generator{static_cast<std::uint64_t>(std::random_device{}()) ^
-                                         static_cast<std::uint64_t>(::getpid())};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kChars) - 2);
-  std::string suffix(6, 'X');
-  for (char& c : suffix) c = kChars[pick(generator)];
-  return suffix;
-}
-
-// Creates `prefix` + a random suffix, not there before, and holds it locked while it lives,
-// so that a later save never takes it for one a killed save left; -1 on failure (errno set).
-int OpenNamedTemporary(const std::string& prefix, int flags, unsigned mode, std::string& path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path = prefix + RandomSuffix();
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX | LOCK_NB);
-      return fd;
-    }
-    if (errno != EEXIST) break;
-  }
-  path.clear();
-  return -1;
-}
-
-// Opens a file without a name in `folder`, locked as a named temporary is, so that it keeps
-// the lock once it is named; -1 when the system cannot make one (errno set).
-int OpenUnnamed(const std::string& folder, int flags, unsigned mode) {
-  const int fd = ::open(folder.c_str(), O_TMPFILE | flags | O_CLOEXEC, mode);
-  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
-  return fd;
-}
-
-// Gives the file `fd` (without a name, or with the name `from`) the new name `prefix` + a
-// random suffix; false on failure (errno set).
-bool LinkUnderNewName(int fd, const std::string& from, const std::string& prefix,
-                      std::string& path) {
-  const std::string source = from.empty() ? "/proc/self/fd/" + std::to_string(fd) : from;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = prefix + RandomSuffix();
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      path = std::move(name);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 TSafeFileStream::TSafeFileStream(const std::string& fileName)
@@ -336,22 +208,13 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
 
   struct stat info {};
   bool exists = false;
-  for (int hops = 0;; ++hops) {
-    if (::lstat(targetPath_.c_str(), &info) != 0) {
-      // A missing file (also the missing target of a link) is created; a missing folder or a
-      // path through a regular file fails below or here.
-      if (errno != ENOENT) ThrowCreate(fileName_);
-      break;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      exists = true;
-      break;
-    }
-    if (hops == kMaxLinkHops) ThrowCreate(fileName_, SystemReason(ELOOP));
-    std::string content = ReadLink(targetPath_);
-    if (content.empty()) ThrowCreate(fileName_);
-    targetPath_ = LinkTarget(targetPath_, content);
-  }
+  // A missing folder or a path through a regular file fails here or below.
+  if (const int error = FollowLinks(fileName_, targetPath_, info, exists))
+    ThrowCreate(fileName_, SystemReason(error));
+  // A save of this file killed while it rewrote it in place is made whole before anything
+  // here reads the file, and its backup does not stay behind.
+  if (exists)
+    repairFailed_ = RepairInterruptedSave(fileName_).outcome == TSaveRepairOutcome::roFailed;
   if (NameOf(targetPath_).empty()) ThrowCreate(fileName_, SystemReason(EISDIR));
   folder_ = FolderOf(targetPath_);
   tempPrefix_ = (folder_ == "/" ? "" : folder_) + "/." +
@@ -516,6 +379,7 @@ void TSafeFileStream::Commit() {
   // NFS reports a failed write back only here.
   if (::close(std::exchange(fd_, -1)) != 0) FailCommit();
   committed_ = true;
+  ForgetFailedRepair();
 
   // Without this the rename may not survive a crash. The new content is in place by now, but
   // reporting the failure keeps the text in the editor so it can be saved again.
@@ -524,7 +388,8 @@ void TSafeFileStream::Commit() {
 
 void TSafeFileStream::CommitInPlace() {
   // 1. The old bytes, read whole and written to a backup beside the file (or, when its folder
-  //    cannot be written, in Velmora's state folder), on disk before the file is touched.
+  //    cannot be written, in Velmora's state folder), on disk before the file is touched, with
+  //    a marker that tells a later start where they are, should this be killed half-way.
   struct stat info {};
   if (::fstat(fd_, &info) != 0) FailCommit();
   std::string old(std::size_t(info.st_size), '\0');
@@ -535,15 +400,16 @@ void TSafeFileStream::CommitInPlace() {
       ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(pending_.size())) != 0 &&
       errno != EOPNOTSUPP) {
     const int error = errno;
-    ::unlink(backup.c_str());
+    RemoveBackup(backup);
     Discard();
     ThrowWrite(error);
   }
-  // 3. The new bytes; a failure puts the old ones back.
+  // 3. The new bytes; a failure puts the old ones back. The marker goes only once the backup
+  //    has gone, and stays with it when the old bytes could not be put back.
   if (!RewriteAt(fd_, pending_)) {
     const int error = errno;
     if (RewriteAt(fd_, old)) {
-      ::unlink(backup.c_str());
+      RemoveBackup(backup);
       Discard();
       ThrowWrite(error);
     }
@@ -551,11 +417,26 @@ void TSafeFileStream::CommitInPlace() {
     throw EWriteError("Stream write error\n" + SystemReason(error) + "\nThe old text is kept in " +
                       backup);
   }
-  ::unlink(backup.c_str());
-  SyncFolder(FolderOf(backup));
+  RemoveBackup(backup);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) ThrowWrite();
   committed_ = true;
+  ForgetFailedRepair();
+}
+
+void TSafeFileStream::RemoveBackup(const std::string& backup) noexcept {
+  ::unlink(backup.c_str());
+  SyncFolder(FolderOf(backup));
+  RemoveSaveMarker(markerPath_, std::exchange(markerFd_, -1));
+}
+
+void TSafeFileStream::ForgetFailedRepair() noexcept {
+  // The file now holds a whole text again: the marker of the save that could not be repaired
+  // tells of nothing any more. Its backup, if there is one, stays where the user was told.
+  if (repairFailed_) {
+    const std::string path = SaveMarkerPath(targetPath_);
+    if (!path.empty() && ::unlink(path.c_str()) == 0) SyncFolder(FolderOf(path));
+  }
 }
 
 std::string TSafeFileStream::WriteBackup(const std::string& bytes) {
@@ -570,17 +451,33 @@ std::string TSafeFileStream::WriteBackup(const std::string& bytes) {
   if (fd < 0) fd = OpenNamedTemporary(prefix, O_WRONLY, 0600, partial);
   if (fd < 0) FailCommit();
   std::string path;
-  const bool done = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() &&
-                    SyncFile(fd) && LinkUnderNewName(fd, partial, prefix + "backup-", path);
+  bool done = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size() && SyncFile(fd) &&
+              FreeName(prefix + "backup-", path);
+  // The marker comes before the backup's name: a kill then leaves no backup it does not tell
+  // of, only a marker of a file still whole.
+  if (done) {
+    WriteMarker(AbsolutePath(path), bytes);
+    done = LinkAs(fd, partial, path);
+  }
   const int error = errno;
   if (!partial.empty()) ::unlink(partial.c_str());
   ::close(fd);
   if (!done) {
+    RemoveSaveMarker(markerPath_, std::exchange(markerFd_, -1));
     errno = error;
     FailCommit();
   }
   SyncFolder(folder);
   return path;
+}
+
+void TSafeFileStream::WriteMarker(const std::string& backup, const std::string& old) {
+  // Without a recovery folder the save goes on as it always could.
+  markerPath_ = SaveMarkerPath(targetPath_);
+  if (markerPath_.empty()) return;
+  const TSaveMarker marker{AbsolutePath(targetPath_), backup, pending_.size(), Crc32c(pending_),
+                           old.size(), Crc32c(old)};
+  markerFd_ = WriteSaveMarker(markerPath_, marker);
 }
 
 void TSafeFileStream::FailCommit() {
@@ -591,6 +488,8 @@ void TSafeFileStream::FailCommit() {
 
 void TSafeFileStream::Discard() noexcept {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  // A marker whose save did not end stays, unlocked, for the repair.
+  if (markerFd_ >= 0) ::close(std::exchange(markerFd_, -1));
   if (!tempPath_.empty()) {
     ::unlink(tempPath_.c_str());
     tempPath_.clear();

@@ -94,8 +94,10 @@ class TMemoryStream : public TStream {
 // hard links, its owner or attributes cannot be kept) the file is rewritten in place at
 // Commit: the old bytes are first copied to a backup beside it (or in Velmora's state folder)
 // and flushed, room for the new bytes is reserved, and the backup goes only once the new
-// bytes are on disk; a failed write puts the old bytes back. Destroying the stream without
-// Commit leaves the old file as it was.
+// bytes are on disk; a failed write puts the old bytes back. While the file is rewritten a
+// marker in the recovery folder tells where its old bytes are, so that a save killed half-way
+// is repaired (see SaveRepair.h), at the latest by the next save of the file. Destroying the
+// stream without Commit leaves the old file as it was.
 // Creating fails with "Cannot create file %s"; a failed write or flush with
 // "Stream write error".
 class TSafeFileStream : public TStream {
@@ -123,8 +125,13 @@ class TSafeFileStream : public TStream {
   bool KeepAttributes(const struct stat& info);
   void OpenInPlace();
   void CommitInPlace();
-  // The old bytes on disk beside the file; returns the backup's path.
+  // The old bytes on disk beside the file, and the marker telling of them; returns the
+  // backup's path.
   std::string WriteBackup(const std::string& bytes);
+  void WriteMarker(const std::string& backup, const std::string& old);
+  // Removes the backup of a rewrite that ended, then its marker.
+  void RemoveBackup(const std::string& backup) noexcept;
+  void ForgetFailedRepair() noexcept;
   [[noreturn]] void FailCommit();
   void Discard() noexcept;
 
@@ -141,6 +148,9 @@ class TSafeFileStream : public TStream {
   bool inPlace_ = false;
   int fd_ = -1;
   bool committed_ = false;
+  std::string markerPath_;    // in place: the marker telling of the rewrite while it runs
+  int markerFd_ = -1;         // holds the marker locked
+  bool repairFailed_ = false;  // an interrupted save of the file could not be repaired
 };
 
 }  // namespace vel
