@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/SaveRepair.h"
 #include "platform/Stream.h"
 #include "platform/TempDir.h"
 
@@ -222,23 +223,15 @@ TEST(SaveSafety, AKillAtAnyMomentLeavesACompleteFile) {
       int status = 0;
       ::waitpid(child, &status, 0);
 
+      // A rewrite in place that was cut short is repaired at the next start.
+      RepairInterruptedSave(path);
       const std::string now = ReadFileBytes(path);
       EXPECT_TRUE(now == oldText || now == newText) << "a file of " << now.size() << " bytes";
-      for (const std::string& name : ListFolder(dir.Path())) {
-        if (name == "a.sql" || name == "link.sql") continue;
-        if (name.rfind(".a.sql.velmora-backup-", 0) == 0) {
-          EXPECT_TRUE(inPlace);
-          const std::string backup = ReadFileBytes(dir.File(name));
-          EXPECT_TRUE(backup == oldText || backup == newText) << name;
-        }
-      }
-      // The next save leaves only the file (and the link), or a backup a kill left.
+      // The next save leaves only the file (and the link): no backup stays behind.
       Save(path, "after\n");
       EXPECT_EQ(ReadFileBytes(path), "after\n");
       for (const std::string& name : ListFolder(dir.Path()))
-        EXPECT_TRUE(name == "a.sql" || name == "link.sql" ||
-                    name.rfind(".a.sql.velmora-backup-", 0) == 0)
-            << "left behind: " << name;
+        EXPECT_TRUE(name == "a.sql" || name == "link.sql") << "left behind: " << name;
     }
   }
 }
