@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -8,9 +9,15 @@
 #include <system_error>
 
 #include "platform/Application.h"
+#include "platform/Checksum.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/FormReader.h"
+#include "platform/SaveRepair.h"
+#include "platform/StateFolder.h"
+#include "platform/Stream.h"
+#include "recovery/Recovery.h"
+#include "recovery/RecoveryJournal.h"
 
 namespace vel {
 
@@ -40,7 +47,10 @@ TFrmMain::TFrmMain(const TFormObject& form)
   statusLine_.Update(*txtEditor_);
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain() {
+  // The journal stops watching before the editor and its lines go.
+  journal_.reset();
+}
 
 void TFrmMain::UpdateStatusLine() {
   statusLine_.Update(*txtEditor_);
@@ -69,10 +79,55 @@ bool IsNewFile(const std::string& fileName) {
 
 void TFrmMain::FormShow() {
   fileName_ = ParamStr(1);
-  if (fileName_.empty()) return;
-  if (OnTitleChange) OnTitleChange();
+  absolutePath_ = AbsolutePath(fileName_);
+  if (!fileName_.empty() && OnTitleChange) OnTitleChange();
+  std::string recovered;
+  if (RecoverText(recovered)) {
+    // The file as it is on disk now, for the checks before a save; the text is the journal's.
+    loaded_ = IdentityOfFile(fileName_);
+    std::string disk;
+    if (loaded_.Exists && ReadWholeFile(fileName_, disk)) loadedCrc_ = Crc32c(disk);
+    TMemoryStream text;
+    text.SetData(std::move(recovered));
+    txtEditor_->Lines().LoadFromStream(text);
+    newFile_ = !loaded_.Exists && IsNewFile(fileName_);
+    StartJournal(true);
+    SetModified();
+    UpdateStatusLine();
+    return;
+  }
+  LoadFile();
+}
+
+bool TFrmMain::RecoverText(std::string& text) {
+  if (!fileName_.empty()) {
+    const TSaveRepair repair = RepairInterruptedSave(fileName_);
+    if (!repair.message.empty()) Dialogs().MessageBox(repair.message, "Information", mbOK);
+  }
+  TJournalProbe probe = ProbeJournal(RecoveryFolder(), absolutePath_);
+  if (probe.State == TJournalState::jsLive) {
+    journalInUse_ = true;
+    Dialogs().MessageBox(LiveJournalNotice(fileName_, probe), "Information", mbOK);
+    return false;
+  }
+  if (probe.State != TJournalState::jsRecoverable) return false;
+  // Yes is the default; a box closed without an answer keeps the changes too.
+  if (Dialogs().MessageBox(RecoveryQuestion(fileName_, probe), "Information", mbYesNo) == mrNo) {
+    ::unlink(probe.JournalPath.c_str());
+    return false;
+  }
+  text = std::move(probe.Text);
+  return true;
+}
+
+void TFrmMain::LoadFile() {
+  if (fileName_.empty()) {
+    StartJournal(false);
+    return;
+  }
   newFile_ = IsNewFile(fileName_);
   if (newFile_) {
+    StartJournal(false);
     UpdateStatusLine();
     return;
   }
@@ -83,17 +138,36 @@ void TFrmMain::FormShow() {
     // the user has not seen, or is no file at all.
     struct stat info {};
     unreadable_ = ::stat(fileName_.c_str(), &info) == 0 || errno != ENOENT;
+    StartJournal(false);
     UpdateStatusLine();
     throw;
   }
+  // What was loaded, to know the file again: a later change by another program, a journal's
+  // starting text.
+  loaded_ = IdentityOfFile(fileName_);
+  const TVelEditStringList& lines = txtEditor_->Lines();
+  if (lines.LoadBlockSize() == loaded_.Size)
+    loadedCrc_ = Crc32c(lines.LoadBlock().get(), lines.LoadBlockSize());
+  else
+    loaded_ = {};  // changed while it was read: nothing is known of it
+  StartJournal(false);
   UpdateStatusLine();
 }
 
-void TFrmMain::txtEditorChange() {
+void TFrmMain::StartJournal(bool recovered) {
+  journal_ = std::make_unique<TRecoveryJournal>(txtEditor_->Lines(), RecoveryFolder(),
+                                                absolutePath_, loaded_, loadedCrc_);
+  if (journalInUse_) journal_->Disable();
+  else if (recovered) journal_->StartNow();
+}
+
+void TFrmMain::SetModified() {
   if (modified_) return;
   modified_ = true;
   if (OnTitleChange) OnTitleChange();
 }
+
+void TFrmMain::txtEditorChange() { SetModified(); }
 
 namespace {
 
@@ -121,16 +195,32 @@ std::string TFrmMain::Title(const std::string& home) const {
 
 void TFrmMain::FormCloseQuery(bool& canClose) {
   // A failed save raises, which abandons the close.
-  if (fileName_.empty() || !modified_) return;
+  if (!modified_) return;
   switch (Dialogs().MessageBox("SQL be modified,Save it?", "Information", mbYesNo)) {
     case mrYes:
       if (unreadable_)
         throw EFCreateError(FormatMessage("Cannot save file %s", fileName_) +
                             "\nIt could not be read when it was opened; saving would replace "
                             "content that was never shown. Answer No to close without saving.");
-      txtEditor_->Lines().SaveToFile(fileName_);
+      if (fileName_.empty()) {
+        // A text without a file is saved where the user says; no answer keeps the window.
+        const std::string name = Dialogs().SaveFileName("Save As");
+        if (name.empty()) {
+          canClose = false;
+          return;
+        }
+        txtEditor_->Lines().SaveToFile(name);
+        fileName_ = name;
+        if (OnTitleChange) OnTitleChange();
+      } else {
+        txtEditor_->Lines().SaveToFile(fileName_);
+      }
+      // Saved and flushed: the journal has nothing more to keep.
+      if (journal_) journal_->Remove();
       break;
-    case mrNo: break;
+    case mrNo:
+      if (journal_) journal_->Remove();
+      break;
     default: canClose = false; break;  // the question went unanswered: nothing is thrown away
   }
 }

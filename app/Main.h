@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/StatusLine.h"
+#include "platform/FileIdentity.h"
 #include "platform/Colors.h"
 #include "platform/Font.h"
 #include "highlight/VelHighlighterSQL.h"
@@ -15,6 +16,7 @@
 namespace vel {
 
 struct TFormObject;
+class TRecoveryJournal;
 
 class TFrmMain {
  public:
@@ -55,6 +57,8 @@ class TFrmMain {
   std::function<void()> OnStatusLineChange;
   // The file named did not exist yet: the text starts empty and Yes creates it.
   bool NewFile() const { return newFile_; }
+  // The journal of the text's unsaved changes (none before the window is shown).
+  TRecoveryJournal* Journal() { return journal_.get(); }
 
   // Asked for by ecShowFind, ecShowReplace and ecShowGotoLine: the window shows its find bar.
   std::function<void(TVelEditorCommand command)> OnShowFindBar;
@@ -70,6 +74,13 @@ class TFrmMain {
  private:
   void ApplyForm(const TFormObject& form);
   void UpdateStatusLine();
+  // Puts back what an interrupted save left, and offers back a journal's unsaved changes;
+  // returns the text to show instead of the file's, if the user takes it.
+  bool RecoverText(std::string& text);
+  void LoadFile();
+  // Watches the text as it now is, the file as `loaded_` describes it.
+  void StartJournal(bool recovered);
+  void SetModified();
 
   // The highlighter outlives the editor that refers to it.
   std::unique_ptr<TSQLHighlighter> oracleSQLHighlighter_;
@@ -85,6 +96,11 @@ class TFrmMain {
   bool unreadable_ = false;
   bool newFile_ = false;
   TStatusLine statusLine_;
+  std::string absolutePath_;  // the file's, for its journal; empty without a file
+  TFileIdentity loaded_;      // the file on disk as it was opened
+  std::uint32_t loadedCrc_ = 0;
+  bool journalInUse_ = false;  // another Velmora keeps this text's journal
+  std::unique_ptr<TRecoveryJournal> journal_;
 };
 
 // The stored form description of the main window, compiled into the program.

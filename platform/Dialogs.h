@@ -17,6 +17,11 @@ class IDialogs {
                                   TMsgDlgButtons buttons) = 0;
   // The error box of an exception that reached the event loop.
   virtual void ShowException(const std::string& message) = 0;
+  // The platform's save dialog: the path the user chose, or empty when cancelled.
+  virtual std::string SaveFileName(const std::string& caption) {
+    (void)caption;
+    return {};
+  }
 };
 
 // The process's dialogs; the headless default answers mrNo and records nothing.

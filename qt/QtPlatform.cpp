@@ -1,5 +1,6 @@
 #include "qt/QtPlatform.h"
 
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QIcon>
 #include <QGlyphRun>
@@ -302,6 +303,13 @@ void TQtDialogs::ShowException(const std::string& message) {
                   QString::fromLocal8Bit(message), QMessageBox::Ok, QApplication::activeWindow());
   MakeRoomForTitle(box);
   box.exec();
+}
+
+std::string TQtDialogs::SaveFileName(const std::string& caption) {
+  const QString name = QFileDialog::getSaveFileName(
+      QApplication::activeWindow(), QString::fromLocal8Bit(caption), QString(),
+      QStringLiteral("SQL scripts (*.sql *.buf);;All files (*)"));
+  return name.toLocal8Bit().toStdString();
 }
 
 // ---- Timers ----

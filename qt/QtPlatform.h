@@ -107,6 +107,7 @@ class TQtDialogs final : public IDialogs {
   TModalResult MessageBox(const std::string& text, const std::string& caption,
                           TMsgDlgButtons buttons) override;
   void ShowException(const std::string& message) override;
+  std::string SaveFileName(const std::string& caption) override;
 };
 
 class TQtTimerService final : public ITimerService {

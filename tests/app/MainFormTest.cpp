@@ -13,7 +13,12 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FormReader.h"
+#include "platform/Checksum.h"
+#include "platform/SaveRepair.h"
+#include "platform/StateFolder.h"
+#include "platform/Stream.h"
 #include "platform/TempDir.h"
+#include "editor/VelEditKeyCmds.h"
 #include "text/VelEditTextBuffer.h"
 
 namespace vel::test {
@@ -24,11 +29,23 @@ class ScriptedDialogs final : public IDialogs {
   TModalResult MessageBox(const std::string& text, const std::string& caption,
                           TMsgDlgButtons buttons) override {
     Questions.push_back(text + "|" + caption + "|" + std::to_string(buttons));
+    if (!Answers.empty()) {
+      const TModalResult answer = Answers.front();
+      Answers.erase(Answers.begin());
+      return answer;
+    }
     return Answer;
   }
   void ShowException(const std::string& message) override { Errors.push_back(message); }
+  std::string SaveFileName(const std::string& caption) override {
+    SaveCaptions.push_back(caption);
+    return ChosenFile;
+  }
 
   TModalResult Answer = mrYes;
+  std::vector<TModalResult> Answers;  // given first, one per question
+  std::string ChosenFile;  // what the save dialog gives; empty: cancelled
+  std::vector<std::string> SaveCaptions;
   std::vector<std::string> Questions;
   std::vector<std::string> Errors;
 };
@@ -267,20 +284,46 @@ TEST_F(MainFormTest, ChangeChangedBackStillAsksAndRewrites) {
   EXPECT_EQ(ReadFileBytes(path), "a\rb\nc\n");
 }
 
-TEST_F(MainFormTest, WithoutAnArgumentClosingNeverAsks) {
+TEST_F(MainFormTest, WithoutAFileClosingAfterAChangeAsksAndYesAsksWhereToSave) {
   for (const char* argument : std::vector<const char*>{"", nullptr}) {
     if (argument)
       StartWith(argument);
     else
       SetCommandLine({"velmora"});
+    {
+      // Not changed: no question.
+      TFrmMain form;
+      form.FormShow();
+      EXPECT_EQ(form.txtEditor().Lines().Count(), 0);
+      EXPECT_TRUE(Close(form));
+      EXPECT_TRUE(dialogs.Questions.empty());
+    }
     TFrmMain form;
     form.FormShow();
-    EXPECT_EQ(form.txtEditor().Lines().Count(), 0);
     form.txtEditor().Lines().Add("typed");
     UserChanges(form);
+    // Yes, then the save dialog cancelled: the window stays, nothing is written.
+    dialogs.ChosenFile.clear();
+    EXPECT_FALSE(Close(form));
+    EXPECT_EQ(dialogs.Questions, std::vector<std::string>{kQuestion});
+    EXPECT_EQ(dialogs.SaveCaptions.size(), 1u);
+    // Yes and a name: saved there, and the window is named after it.
+    dialogs.ChosenFile = dir.File(argument ? "chosen.sql" : "other.sql");
     EXPECT_TRUE(Close(form));
-    EXPECT_TRUE(dialogs.Questions.empty());
+    EXPECT_EQ(ReadFileBytes(dialogs.ChosenFile), "typed\n");
+    EXPECT_EQ(form.FileName(), dialogs.ChosenFile);
+    dialogs.Questions.clear();
+    dialogs.SaveCaptions.clear();
   }
+  // No closes without saving.
+  SetCommandLine({"velmora"});
+  TFrmMain form;
+  form.FormShow();
+  form.txtEditor().Lines().Add("typed");
+  UserChanges(form);
+  dialogs.Answer = mrNo;
+  EXPECT_TRUE(Close(form));
+  EXPECT_TRUE(dialogs.SaveCaptions.empty());
 }
 
 TEST_F(MainFormTest, MissingFileOpensEmptyWithoutAnErrorAndYesCreatesIt) {
@@ -475,6 +518,150 @@ TEST_F(MainFormTest, FailedSaveKeepsTheWindowOpenAndAsksAgain) {
   EXPECT_EQ(form.txtEditor().Lines()[0], "x");
   EXPECT_FALSE(Close(form));
   EXPECT_EQ(dialogs.Questions.size(), 2u);
+}
+
+// ---- unsaved changes kept for the next start ----
+
+class RecoveryTest : public MainFormTest {
+ protected:
+  void Type(TFrmMain& form, const std::string& text) {
+    for (char c : text) form.txtEditor().ProcessCommand(c == '\n' ? ecLineBreak : ecChar, c, nullptr);
+  }
+  std::vector<std::string> Journals() { return ListFolder(RecoveryFolder()); }
+  // The text as a save writes it.
+  static std::string Shown(TFrmMain& form) {
+    TMemoryStream out;
+    form.txtEditor().Lines().SaveToStream(out);
+    return out.Data();
+  }
+};
+
+TEST_F(RecoveryTest, ChangesOfAWindowThatNeverClosedAreOfferedBackAndYesShowsThemModified) {
+  const std::string path = dir.File("afiedt.buf");
+  WriteFileBytes(path, "old\n");
+  StartWith(path);
+  {
+    TFrmMain form;
+    form.FormShow();
+    Type(form, "new ");
+    EXPECT_EQ(Journals().size(), 1u);
+  }  // gone without a close, as after a kill or a signal
+  EXPECT_EQ(ReadFileBytes(path), "old\n");
+  TFrmMain form;
+  dialogs.Answers = {mrYes};
+  form.FormShow();
+  ASSERT_EQ(dialogs.Questions.size(), 1u);
+  const std::string& question = dialogs.Questions[0];
+  EXPECT_EQ(question.rfind("Velmora found unsaved changes to " + path + " from ", 0), 0u) << question;
+  EXPECT_NE(question.find(". Recover them?|Information|" + std::to_string(mbYesNo)), std::string::npos)
+      << question;
+  EXPECT_EQ(Shown(form), "new old\n");
+  EXPECT_TRUE(form.Modified());
+  EXPECT_EQ(Journals().size(), 1u);  // the recovered text is journalled at once
+  // Closing asks; Yes saves and the journal goes.
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(dialogs.Questions.back(), kQuestion);
+  EXPECT_EQ(ReadFileBytes(path), "new old\n");
+  EXPECT_TRUE(Journals().empty());
+}
+
+TEST_F(RecoveryTest, NoThrowsTheChangesAwayAndShowsTheFile) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "select 1 from dual;\n");
+  StartWith(path);
+  {
+    TFrmMain form;
+    form.FormShow();
+    Type(form, "--");
+  }
+  TFrmMain form;
+  dialogs.Answers = {mrNo};
+  form.FormShow();
+  EXPECT_EQ(Shown(form), "select 1 from dual;\n");
+  EXPECT_FALSE(form.Modified());
+  EXPECT_TRUE(Journals().empty());
+  // Closing an unchanged text asks nothing, and the next start offers nothing.
+  EXPECT_TRUE(Close(form));
+  TFrmMain again;
+  again.FormShow();
+  EXPECT_EQ(dialogs.Questions.size(), 1u);
+}
+
+TEST_F(RecoveryTest, NoAtTheCloseQuestionRemovesTheJournal) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "x\n");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  Type(form, "y");
+  EXPECT_EQ(Journals().size(), 1u);
+  dialogs.Answer = mrNo;
+  EXPECT_TRUE(Close(form));
+  EXPECT_TRUE(Journals().empty());
+  EXPECT_EQ(ReadFileBytes(path), "x\n");
+}
+
+TEST_F(RecoveryTest, ASecondWindowOnTheSameFileSaysSoAndKeepsNoJournal) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "x\n");
+  StartWith(path);
+  TFrmMain first;
+  first.FormShow();
+  Type(first, "1");
+  const std::string journal = RecoveryFolder() + "/" + Journals().at(0);
+  const std::string kept = ReadFileBytes(journal);
+  {
+    TFrmMain second;
+    second.FormShow();
+    ASSERT_EQ(dialogs.Questions.size(), 1u);
+    EXPECT_EQ(dialogs.Questions[0], path + " is open in another Velmora (process " +
+                                        std::to_string(::getpid()) +
+                                        "). Changes made in this window are not kept for "
+                                        "recovery.|Information|" + std::to_string(mbOK));
+    Type(second, "2");
+    dialogs.Answer = mrNo;
+    EXPECT_TRUE(Close(second));
+  }
+  EXPECT_EQ(ReadFileBytes(journal), kept);  // the first window's journal is untouched
+  EXPECT_EQ(Journals().size(), 1u);
+}
+
+TEST_F(RecoveryTest, TextWithoutAFileIsOfferedBackToo) {
+  SetCommandLine({"velmora"});
+  {
+    TFrmMain form;
+    form.FormShow();
+    Type(form, "select\n");
+  }
+  TFrmMain form;
+  dialogs.Answers = {mrYes};
+  form.FormShow();
+  ASSERT_EQ(dialogs.Questions.size(), 1u);
+  EXPECT_EQ(dialogs.Questions[0].rfind("Velmora found unsaved changes to a text without a file from ", 0), 0u);
+  EXPECT_EQ(Shown(form), "select\n\n");
+  EXPECT_TRUE(form.Modified());
+}
+
+TEST_F(RecoveryTest, AnInterruptedSaveIsRepairedBeforeTheTextIsShown) {
+  const std::string path = dir.File("a.sql");
+  const std::string oldText = "old text\n", newText = "the new, longer text\n";
+  WriteFileBytes(path, "the new, lo");  // cut off by a kill while it was rewritten
+  const std::string backup = dir.File(".a.sql.velmora-backup-Ab3dE9");
+  WriteFileBytes(backup, oldText);
+  const TSaveMarker marker{AbsolutePath(path), backup, newText.size(), Crc32c(newText),
+                           oldText.size(), Crc32c(oldText)};
+  const int fd = WriteSaveMarker(SaveMarkerPath(path), marker);
+  ASSERT_GE(fd, 0);
+  ::close(fd);  // its save was killed
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  ASSERT_EQ(dialogs.Questions.size(), 1u);
+  EXPECT_EQ(dialogs.Questions[0], "The last save of " + path +
+                                      " was interrupted; its previous text was restored|Information|" +
+                                      std::to_string(mbOK));
+  EXPECT_EQ(Shown(form), oldText);
+  EXPECT_FALSE(std::filesystem::exists(backup));
 }
 
 }  // namespace

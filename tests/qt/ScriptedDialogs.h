@@ -16,11 +16,23 @@ class ScriptedDialogs final : public IDialogs {
     Questions.push_back(text);
     Captions.push_back(caption);
     Buttons.push_back(buttons);
+    if (!Answers.empty()) {
+      const TModalResult answer = Answers.front();
+      Answers.erase(Answers.begin());
+      return answer;
+    }
     return Answer;
   }
   void ShowException(const std::string& message) override { Errors.push_back(message); }
+  std::string SaveFileName(const std::string& caption) override {
+    SaveCaptions.push_back(caption);
+    return ChosenFile;
+  }
 
   TModalResult Answer = mrNo;  // the answer that writes nothing
+  std::vector<TModalResult> Answers;  // given first, one per question
+  std::string ChosenFile;             // what the save dialog gives; empty: cancelled
+  std::vector<std::string> SaveCaptions;
   std::vector<std::string> Questions;
   std::vector<std::string> Captions;
   std::vector<TMsgDlgButtons> Buttons;

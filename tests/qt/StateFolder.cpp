@@ -1,0 +1,5 @@
+#include "PrivateStateFolder.h"
+
+namespace {
+const bool registered = vel::test::RegisterPrivateStateFolder();
+}  // namespace
