@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "platform/Application.h"
 #include "platform/Stream.h"
+#include "qt/EndGuard.h"
 #include "qt/MainWindow.h"
 #include "qt/QtPlatform.h"
 #include "text/CodePage.h"
@@ -65,9 +66,11 @@ int main(int argc, char** argv) {
   for (const QByteArray& message : heldMessages) std::fprintf(stderr, "%s\n", message.constData());
   heldMessages.clear();
 
+  vel::TEndGuard endGuard;
   int result = 1;
   vel::RunShowingExceptions([&] {
     vel::TMainWindow window;
+    endGuard.Watch(window);
     window.show();
     result = app.exec();
   });
