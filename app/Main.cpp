@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -77,7 +78,24 @@ bool IsNewFile(const std::string& fileName) {
 
 }  // namespace
 
+namespace {
+
+// Set while it lives.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 void TFrmMain::FormShow() {
+  const TFlagScope asking(asking_);
   fileName_ = ParamStr(1);
   absolutePath_ = AbsolutePath(fileName_);
   if (!fileName_.empty() && OnTitleChange) OnTitleChange();
@@ -169,6 +187,95 @@ void TFrmMain::SetModified() {
 
 void TFrmMain::txtEditorChange() { SetModified(); }
 
+// ---- the file changed by another program ----
+
+TFrmMain::TDiskState TFrmMain::DiskState() {
+  if (fileName_.empty()) return TDiskState::dsSame;
+  const TFileIdentity now = IdentityOfFile(fileName_);
+  if (now == loaded_) return TDiskState::dsSame;
+  if (!now.Exists) return loaded_.Exists ? TDiskState::dsDeleted : TDiskState::dsSame;
+  std::string bytes;
+  if (loaded_.Exists && now.Size == loaded_.Size && ReadWholeFile(fileName_, bytes) &&
+      Crc32c(bytes) == loadedCrc_) {
+    loaded_ = now;  // touched, not changed: no need to read it again
+    return TDiskState::dsSame;
+  }
+  return TDiskState::dsChanged;
+}
+
+void TFrmMain::TakeDiskAsLoaded() {
+  loaded_ = IdentityOfFile(fileName_);
+  std::string bytes;
+  loadedCrc_ = loaded_.Exists && ReadWholeFile(fileName_, bytes) ? Crc32c(bytes) : 0;
+}
+
+void TFrmMain::CheckDisk() {
+  if (fileName_.empty() || diskBarShown_ || unreadable_ || asking_) return;
+  if (DiskState() != TDiskState::dsChanged) return;
+  if (modified_) {
+    diskBarShown_ = true;
+    if (OnDiskChangeBar) OnDiskChangeBar(fileName_ + " was changed on disk.");
+    return;
+  }
+  // Nothing of the user's to lose: the file's new text, the caret on its line.
+  TVelEdit& editor = *txtEditor_;
+  const int caretLine = editor.CaretPos().Line;
+  const int topLine = editor.TopLine();
+  journal_.reset();
+  try {
+    editor.Lines().LoadFromFile(fileName_);
+  } catch (...) {
+    StartJournal(false);
+    throw;
+  }
+  TakeDiskAsLoaded();
+  const TVelEditStringList& lines = editor.Lines();
+  if (lines.LoadBlockSize() == loaded_.Size)
+    loadedCrc_ = Crc32c(lines.LoadBlock().get(), lines.LoadBlockSize());
+  newFile_ = false;
+  StartJournal(false);
+  const TextPoint caret{1, std::clamp(caretLine, 1, std::max(editor.Lines().Count(), 1))};
+  editor.SetCaretPos(caret);
+  editor.SetTopLine(topLine);
+  UpdateStatusLine();
+}
+
+void TFrmMain::ReloadFromDisk() {
+  diskBarShown_ = false;
+  if (OnDiskChangeBar) OnDiskChangeBar({});
+  std::string bytes;
+  if (!ReadWholeFile(fileName_, bytes)) {
+    TakeDiskAsLoaded();
+    throw EFOpenError(FormatMessage("Cannot open file %s", fileName_) + "\n" +
+                      SystemReason(errno));
+  }
+  txtEditor_->ReplaceAllText(bytes);
+  loaded_ = IdentityOfFile(fileName_);
+  loadedCrc_ = Crc32c(bytes);
+  UpdateStatusLine();
+}
+
+void TFrmMain::KeepMine() {
+  diskBarShown_ = false;
+  if (OnDiskChangeBar) OnDiskChangeBar({});
+  // The user has seen the change and keeps the text: saving it asks no more.
+  TakeDiskAsLoaded();
+}
+
+bool TFrmMain::MayOverwrite() {
+  switch (DiskState()) {
+    case TDiskState::dsSame: return true;
+    case TDiskState::dsChanged:
+      return Dialogs().MessageBox(fileName_ + " was changed by another program since it was "
+                                              "opened. Overwrite it?",
+                                  "Information", mbYesNo) == mrYes;
+    case TDiskState::dsDeleted:
+      return Dialogs().MessageBox(fileName_ + " was deleted since it was opened. Save it again?",
+                                  "Information", mbYesNo) == mrYes;
+  }
+  return false;
+}
+
 namespace {
 
 // `folder` with the home folder at its start shown as ~.
@@ -196,6 +303,7 @@ std::string TFrmMain::Title(const std::string& home) const {
 void TFrmMain::FormCloseQuery(bool& canClose) {
   // A failed save raises, which abandons the close.
   if (!modified_) return;
+  const TFlagScope asking(asking_);
   switch (Dialogs().MessageBox("SQL be modified,Save it?", "Information", mbYesNo)) {
     case mrYes:
       if (unreadable_)
@@ -213,6 +321,10 @@ void TFrmMain::FormCloseQuery(bool& canClose) {
         fileName_ = name;
         if (OnTitleChange) OnTitleChange();
       } else {
+        if (!MayOverwrite()) {
+          canClose = false;  // back to the editor, nothing written
+          return;
+        }
         txtEditor_->Lines().SaveToFile(fileName_);
       }
       // Saved and flushed: the journal has nothing more to keep.

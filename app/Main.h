@@ -60,6 +60,19 @@ class TFrmMain {
   // The journal of the text's unsaved changes (none before the window is shown).
   TRecoveryJournal* Journal() { return journal_.get(); }
 
+  // The file on disk against the one that was opened: size, times and inode first, then its
+  // bytes when those differ, so that a file touched but equal is the same.
+  enum class TDiskState { dsSame, dsChanged, dsDeleted };
+  TDiskState DiskState();
+  // When the window becomes active: a changed file is reloaded quietly into an unmodified
+  // text; a modified one gets the bar (OnDiskChangeBar) that offers Reload and Keep mine.
+  void CheckDisk();
+  // The bar's answers: the file's text as one undo step, or the user's text kept.
+  void ReloadFromDisk();
+  void KeepMine();
+  // The bar "FILE was changed on disk." shown (with its text) or hidden (empty text).
+  std::function<void(const std::string& text)> OnDiskChangeBar;
+
   // Asked for by ecShowFind, ecShowReplace and ecShowGotoLine: the window shows its find bar.
   std::function<void(TVelEditorCommand command)> OnShowFindBar;
   // Asked for by ecContextMenu (Shift+F10, the Menu key): the window opens its context menu
@@ -81,6 +94,10 @@ class TFrmMain {
   // Watches the text as it now is, the file as `loaded_` describes it.
   void StartJournal(bool recovered);
   void SetModified();
+  // The file on disk as it is now becomes the one the text was opened from.
+  void TakeDiskAsLoaded();
+  // Asks before a save over a file another program changed or deleted; false: do not save.
+  bool MayOverwrite();
 
   // The highlighter outlives the editor that refers to it.
   std::unique_ptr<TSQLHighlighter> oracleSQLHighlighter_;
@@ -100,6 +117,8 @@ class TFrmMain {
   TFileIdentity loaded_;      // the file on disk as it was opened
   std::uint32_t loadedCrc_ = 0;
   bool journalInUse_ = false;  // another Velmora keeps this text's journal
+  bool diskBarShown_ = false;
+  bool asking_ = false;  // a start-up or close question is open: no other check meanwhile
   std::unique_ptr<TRecoveryJournal> journal_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Stream.h"
 #include "text/VelEditMiscProcs.h"
 #include "view/VelEdit.h"
 
@@ -108,7 +109,7 @@ void TCustomVelEdit::ClipboardPaste() {
 }
 
 void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fromBlock,
-                                   TUndoReason reason) {
+                                   TUndoReason reason, std::string_view breaks) {
   LockUpdates();
   try {
     ClampSelectionToText();
@@ -131,7 +132,7 @@ void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fr
       RecordPaddingBefore(start, mode);
       // Column rows record themselves as the insertion makes them. The text is the
       // clipboard's, never a view of a line.
-      ReplaceSelectionWith(mode, text, true);
+      ReplaceSelectionWith(mode, text, true, breaks);
       const TextPoint end = caretPos_;
       switch (mode) {
         case smNormal:
@@ -159,6 +160,42 @@ void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fr
     UnlockUpdates();
     throw;
   }
+  UnlockUpdates();
+}
+
+void TCustomVelEdit::ReplaceAllText(std::string_view bytes) {
+  if (GetReadOnly()) return;
+  TVelEditStringList parsed;
+  TMemoryStream in;
+  in.SetData(std::string(bytes));
+  parsed.LoadFromStream(in);
+  std::string text, breaks;
+  for (int i = 0; i < parsed.Count(); ++i) {
+    text += parsed.Get(i);
+    if (i + 1 < parsed.Count()) {
+      text += '\n';
+      breaks += BreakLetter(parsed.LineBreak(i));
+    }
+  }
+  const int caretLine = caretPos_.Line;
+  const TVelSelectionMode mode = selectionMode_;
+  LockUpdates();
+  try {
+    const TUndoBlock block(*undoList_);
+    selectionMode_ = smNormal;
+    SelectAll();
+    PasteRecorded(int(smNormal), text, false, urPasteInsert, breaks);
+    // The last line keeps the break it has in the file, which a save writes.
+    if (parsed.Count() > 0 && LineCount() == parsed.Count())
+      lines_->SetLineBreak(LineCount() - 1, parsed.LineBreak(parsed.Count() - 1));
+  } catch (...) {
+    selectionMode_ = mode;
+    UnlockUpdates();
+    throw;
+  }
+  selectionMode_ = mode;
+  const TextPoint caret{1, std::clamp(caretLine, 1, std::max(LineCount(), 1))};
+  PlaceCaretAndSelection(caret, caret, caret);
   UnlockUpdates();
 }
 

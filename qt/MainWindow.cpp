@@ -12,6 +12,7 @@
 #include "app/Main.h"
 #include "platform/Dialogs.h"
 #include "qt/ContextMenu.h"
+#include "qt/DiskChangeBar.h"
 #include "qt/FindBar.h"
 #include "qt/QtPlatform.h"
 #include "qt/StatusBar.h"
@@ -42,6 +43,12 @@ TMainWindow::TMainWindow(QWidget* parent)
   auto* layout = new QVBoxLayout(this);  // owned by this widget
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  diskChangeBar_ = new TDiskChangeBar(*form_, this);  // owned by this widget
+  layout->addWidget(diskChangeBar_);
+  form_->OnDiskChangeBar = [this](const std::string& text) {
+    diskChangeBar_->Show(QString::fromLocal8Bit(text));
+    if (text.empty()) editorWidget_->setFocus();
+  };
   editorWidget_ = new TVelEditWidget(form_->txtEditor(), this);  // owned by this widget
   layout->addWidget(editorWidget_);
   findBar_ = new TFindBar(form_->txtEditor(), editorWidget_, this);  // owned by this widget
@@ -82,6 +89,7 @@ TMainWindow::~TMainWindow() {
   // The bars and the editor's widget refer to the form: they go before it does.
   delete findBar_;
   delete statusBar_;
+  delete diskChangeBar_;
   delete editorWidget_;
 }
 
@@ -91,6 +99,12 @@ void TMainWindow::showEvent(QShowEvent* event) {
   shown_ = true;
   // A file that cannot be opened is reported; the window still opens, empty.
   RunShowingExceptions([this] { form_->FormShow(); });
+}
+
+void TMainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_)
+    RunShowingExceptions([this] { form_->CheckDisk(); });
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

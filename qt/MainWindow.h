@@ -12,6 +12,7 @@ namespace vel {
 QRect FitIntoArea(const QRect& window, const QRect& area);
 
 class TFrmMain;
+class TDiskChangeBar;
 class TFindBar;
 class TQtContextMenu;
 class TStatusBar;
@@ -29,10 +30,13 @@ class TMainWindow final : public QWidget {
   TFindBar& FindBar() { return *findBar_; }
   TStatusBar& StatusBar() { return *statusBar_; }
   TQtContextMenu& ContextMenu() { return *contextMenu_; }
+  TDiskChangeBar& DiskChangeBar() { return *diskChangeBar_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Coming back to the window checks whether another program changed the file.
+  void changeEvent(QEvent* event) override;
 
  private:
   std::unique_ptr<TFrmMain> form_;
@@ -40,6 +44,7 @@ class TMainWindow final : public QWidget {
   TVelEditWidget* editorWidget_;  // a child widget, owned by Qt's parent chain
   TFindBar* findBar_;             // likewise
   TStatusBar* statusBar_;         // likewise
+  TDiskChangeBar* diskChangeBar_;  // likewise
   bool shown_ = false;
 };
 

@@ -476,6 +476,9 @@ class TCustomVelEdit {
   void ReplaceSelectionRaw(std::string_view text);
   // The replacement as one undo block: the deleted selection and the inserted text.
   void ReplaceSelection(std::string_view text);
+  // The whole text replaced by `bytes` as a load reads them, each line with its break, as one
+  // undo step; the caret stays on its line. Nothing while read-only.
+  void ReplaceAllText(std::string_view bytes);
   // Replaces the column rectangle blockStart..blockEnd by `text`, leaving column mode on.
   void InsertColumnBlock(TextPoint blockStart, TextPoint blockEnd, std::string_view text,
                          bool recordPieces);
@@ -674,8 +677,9 @@ class TCustomVelEdit {
   // -- clipboard: private members of clipboard exchange --
   // Deletes the selection and inserts text as pasteMode says (nothing for an unknown mode),
   // recording both so that an undo takes back exactly what went in.
+  // `breaks` gives the new lines' breaks (BreakLetter each), as InsertTextAtCaret takes them.
   void PasteRecorded(int pasteMode, std::string_view text, bool fromBlock,
-                     TUndoReason reason = urPasteInsert);
+                     TUndoReason reason = urPasteInsert, std::string_view breaks = {});
   // -- mouse: private members of mouse input and drag-and-drop --
   TPopupMenu* popupMenu_ = nullptr;  // not owned
   TPoint mouseDown_;                 // where a press inside the selection began

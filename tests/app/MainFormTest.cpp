@@ -5,7 +5,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <ostream>
 
@@ -18,6 +20,7 @@
 #include "platform/StateFolder.h"
 #include "platform/Stream.h"
 #include "platform/TempDir.h"
+#include "recovery/RecoveryJournal.h"
 #include "editor/VelEditKeyCmds.h"
 #include "text/VelEditTextBuffer.h"
 
@@ -608,6 +611,7 @@ TEST_F(RecoveryTest, ASecondWindowOnTheSameFileSaysSoAndKeepsNoJournal) {
   TFrmMain first;
   first.FormShow();
   Type(first, "1");
+  first.Journal()->WaitForBase();
   const std::string journal = RecoveryFolder() + "/" + Journals().at(0);
   const std::string kept = ReadFileBytes(journal);
   {
@@ -662,6 +666,134 @@ TEST_F(RecoveryTest, AnInterruptedSaveIsRepairedBeforeTheTextIsShown) {
                                       std::to_string(mbOK));
   EXPECT_EQ(Shown(form), oldText);
   EXPECT_FALSE(std::filesystem::exists(backup));
+}
+
+// ---- the file changed by another program ----
+
+struct DiskChangeCase {
+  const char* name;
+  std::function<void(const std::string& path)> change;  // what another program does
+  const char* question;  // the question before the save; null: none
+  TModalResult answer;
+  const char* fileAfter;  // null: no file
+  bool closes;
+};
+
+class DiskChangeTest : public RecoveryTest, public ::testing::WithParamInterface<DiskChangeCase> {};
+
+TEST_P(DiskChangeTest, YesAsksBeforeItOverwritesAnotherProgramsChange) {
+  const DiskChangeCase& c = GetParam();
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "original\n");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  Type(form, "mine ");
+  c.change(path);
+  dialogs.Answers = {mrYes, c.answer};
+  EXPECT_EQ(Close(form), c.closes);
+  std::vector<std::string> asked = {kQuestion};
+  if (c.question) asked.push_back(path + c.question + "|Information|" + std::to_string(mbYesNo));
+  EXPECT_EQ(dialogs.Questions, asked);
+  if (c.fileAfter)
+    EXPECT_EQ(ReadFileBytes(path), c.fileAfter);
+  else
+    EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(form.Modified(), true);
+}
+
+const char* const kChanged = " was changed by another program since it was opened. Overwrite it?";
+const char* const kDeleted = " was deleted since it was opened. Save it again?";
+
+void Touch(const std::string& path) {
+  const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void RenameOver(const std::string& path, const std::string& text) {
+  WriteFileBytes(path + ".new", text);
+  ::rename((path + ".new").c_str(), path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiskChangeTest,
+    ::testing::Values(
+        DiskChangeCase{"untouched", [](const std::string&) {}, nullptr, mrYes, "mine original\n", true},
+        DiskChangeCase{"touched", Touch, nullptr, mrYes, "mine original\n", true},
+        DiskChangeCase{"the same text written anew",
+                       [](const std::string& p) { RenameOver(p, "original\n"); }, nullptr, mrYes,
+                       "mine original\n", true},
+        DiskChangeCase{"written, overwrite",
+                       [](const std::string& p) { WriteFileBytes(p, "other\n"); }, kChanged, mrYes,
+                       "mine original\n", true},
+        DiskChangeCase{"written, keep",
+                       [](const std::string& p) { WriteFileBytes(p, "other\n"); }, kChanged, mrNo,
+                       "other\n", false},
+        DiskChangeCase{"renamed over, keep",
+                       [](const std::string& p) { RenameOver(p, "renamed\n"); }, kChanged, mrNo,
+                       "renamed\n", false},
+        DiskChangeCase{"deleted, save again",
+                       [](const std::string& p) { ::unlink(p.c_str()); }, kDeleted, mrYes,
+                       "mine original\n", true},
+        DiskChangeCase{"deleted, keep it so",
+                       [](const std::string& p) { ::unlink(p.c_str()); }, kDeleted, mrNo, nullptr,
+                       false}),
+    [](const ::testing::TestParamInfo<DiskChangeCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+TEST_F(RecoveryTest, AnUnchangedTextIsReloadedQuietlyOnItsCaretLine) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "1\n2\n3\n4\n");
+  StartWith(path);
+  TFrmMain form;
+  std::vector<std::string> bars;
+  form.OnDiskChangeBar = [&](const std::string& text) { bars.push_back(text); };
+  form.FormShow();
+  form.txtEditor().SetCaretPos({1, 3});
+  form.CheckDisk();
+  EXPECT_EQ(Shown(form), "1\n2\n3\n4\n");
+  WriteFileBytes(path, "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  form.CheckDisk();
+  EXPECT_EQ(Shown(form), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  EXPECT_EQ(form.txtEditor().CaretPos().Line, 3);
+  EXPECT_FALSE(form.Modified());
+  EXPECT_TRUE(bars.empty());
+  EXPECT_TRUE(Close(form));
+  EXPECT_TRUE(dialogs.Questions.empty());
+}
+
+TEST_F(RecoveryTest, AModifiedTextGetsTheBarWhoseReloadIsOneUndoStep) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "a\nb\n");
+  StartWith(path);
+  TFrmMain form;
+  std::vector<std::string> bars;
+  form.OnDiskChangeBar = [&](const std::string& text) { bars.push_back(text); };
+  form.FormShow();
+  Type(form, "x");
+  WriteFileBytes(path, "new\r\ntext\rmixed\n");
+  form.CheckDisk();
+  form.CheckDisk();  // shown once
+  EXPECT_EQ(bars, std::vector<std::string>{path + " was changed on disk."});
+  form.ReloadFromDisk();
+  EXPECT_EQ(bars.back(), "");
+  EXPECT_EQ(Shown(form), "new\r\ntext\rmixed\n");
+  form.txtEditor().ProcessCommand(ecUndo, '\0', nullptr);
+  EXPECT_EQ(Shown(form), "xa\nb\n");
+  form.txtEditor().ProcessCommand(ecRedo, '\0', nullptr);
+  EXPECT_EQ(Shown(form), "new\r\ntext\rmixed\n");
+  // Keep mine: the text stays, and saving over the change asks nothing more.
+  WriteFileBytes(path, "third\n");
+  form.CheckDisk();
+  form.KeepMine();
+  EXPECT_EQ(Shown(form), "new\r\ntext\rmixed\n");
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(dialogs.Questions, std::vector<std::string>{kQuestion});
+  EXPECT_EQ(ReadFileBytes(path), "new\r\ntext\rmixed\n");
 }
 
 }  // namespace

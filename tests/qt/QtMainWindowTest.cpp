@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -17,6 +18,8 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/TempDir.h"
+#include "editor/VelEditKeyCmds.h"
+#include "qt/DiskChangeBar.h"
 #include "qt/MainWindow.h"
 #include "qt/StatusBar.h"
 #include "qt/QtPlatform.h"
@@ -220,6 +223,31 @@ TEST_F(QtMainWindowTest, ClosingAfterAChangeAsksAndSaves) {
   EXPECT_TRUE(window.close());
   EXPECT_EQ(dialogs.Questions, std::vector<std::string>{"SQL be modified,Save it?"});
   EXPECT_EQ(ReadFileBytes(path), "new\n");
+}
+
+TEST_F(QtMainWindowTest, ComingBackToAWindowWhoseFileChangedOffersReloadAboveTheText) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "old\n");
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  QApplication::setActiveWindow(&window);
+  EXPECT_TRUE(window.DiskChangeBar().isHidden());
+  window.Form().txtEditor().ProcessCommand(ecChar, 'x', nullptr);
+  WriteFileBytes(path, "changed elsewhere\n");
+  QApplication::setActiveWindow(nullptr);
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(window.DiskChangeBar().isVisible());
+  EXPECT_EQ(window.DiskChangeBar().Text(), QString::fromStdString(path + " was changed on disk."));
+  // The bar sits above the text.
+  EXPECT_LT(window.DiskChangeBar().geometry().bottom(), window.EditorWidget().geometry().top());
+  window.DiskChangeBar().ReloadButton().click();
+  EXPECT_TRUE(window.DiskChangeBar().isHidden());
+  EXPECT_EQ(window.Form().txtEditor().Lines().Get(0), "changed elsewhere");
+  // Saved over with nothing more asked: the text is the file's.
+  dialogs.Answer = mrYes;
+  EXPECT_TRUE(window.close());
+  EXPECT_EQ(dialogs.Questions, std::vector<std::string>{"SQL be modified,Save it?"});
 }
 
 TEST_F(QtMainWindowTest, FailedSaveKeepsTheWindowOpen) {
