@@ -3,7 +3,8 @@
 // character, Backspace, Enter in the middle of a line, and undoing a paste of ten lines. The
 // 1 MB figure is the floor the large one is measured against: the aim is the same cost
 // whatever the length of the text. Shift+Up with everything from the top selected shows that
-// the status line's count of the selection follows the moving end only.
+// the status line's count of the selection follows the moving end only. Every case runs with
+// the recovery journal off and on: its record of each change costs the keystroke little.
 //
 // Each timed keystroke is followed, outside the timing, by its inverse (Undo, or for the undo
 // case the paste again), so the text, the caret and the histories stay as they were and every
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -21,9 +23,11 @@
 
 #include "BenchScript.h"
 #include "app/Main.h"
+#include "platform/StateFolder.h"
 #include "editor/VelEditKeyCmds.h"
 #include "platform/headless/HeadlessWindowHost.h"
 #include "platform/headless/RecordingCanvas.h"
+#include "recovery/RecoveryJournal.h"
 #include "view/VelEdit.h"
 
 namespace {
@@ -79,7 +83,10 @@ class KeystrokeScene {
     PaintRect({0, 0, kClientWidth, kClientHeight});
     ForgetRecords();
   }
-  ~KeystrokeScene() { Editor().SetHost(nullptr); }
+  ~KeystrokeScene() {
+    journal_.reset();
+    Editor().SetHost(nullptr);
+  }
   KeystrokeScene(const KeystrokeScene&) = delete;
   KeystrokeScene& operator=(const KeystrokeScene&) = delete;
 
@@ -127,6 +134,23 @@ class KeystrokeScene {
 
   std::size_t PaintedCalls() const { return canvas_.Calls().size(); }
 
+  // The journal watches the text, or does not; made at first, its copy of the loaded text
+  // written before any timing.
+  void Journal(bool on, const std::string& folder) {
+    if (on && !journal_) {
+      journal_ = std::make_unique<vel::TRecoveryJournal>(Editor().Lines(), folder,
+                                                         "/bench/" + std::to_string(lineCount_),
+                                                         vel::TFileIdentity{}, 0);
+      Editor().ProcessCommand(vel::ecChar, 'x', nullptr);
+      Editor().ProcessCommand(vel::ecUndo, '\0', nullptr);
+      journal_->WaitForBase();
+      PlaceCaret();
+      PaintInvalidated();
+      ForgetRecords();
+    }
+    Editor().Lines().SetObserver(on ? journal_.get() : nullptr);
+  }
+
  private:
   static vel::TRect Union(const vel::TRect& a, const vel::TRect& b) {
     if (a.IsEmpty()) return b;
@@ -148,6 +172,7 @@ class KeystrokeScene {
 
   vel::HeadlessWindowHost host_;
   vel::TFrmMain form_;
+  std::unique_ptr<vel::TRecoveryJournal> journal_;
   vel::RecordingCanvas canvas_;
   vel::TextPoint caret_;
   int topLine_ = 1;
@@ -171,12 +196,24 @@ KeystrokeScene& SceneOfSize(std::size_t bytes) {
   return *script.scene;
 }
 
+// Where the journals go: a folder of the run's own.
+const std::string& JournalFolder() {
+  static const std::string folder = [] {
+    std::string path = vel::bench::TempScriptPath() + ".journals";
+    vel::MakeFolders(path);
+    return path;
+  }();
+  return folder;
+}
+
 void RemoveScripts() {
   for (auto& [bytes, script] : g_scripts) {
     script.scene.reset();
     std::remove(script.path.c_str());
   }
   g_scripts.clear();
+  std::error_code error;
+  std::filesystem::remove_all(JournalFolder(), error);
 }
 
 enum class Case { TypeChar, Backspace, Enter, UndoPaste, ExtendSelection };
@@ -250,8 +287,10 @@ void Restore(KeystrokeScene& scene, Case which) {
   scene.ForgetRecords();
 }
 
-void BM_Keystroke(benchmark::State& state, CaseInfo info, std::size_t bytes, std::string key) {
+void BM_Keystroke(benchmark::State& state, CaseInfo info, std::size_t bytes, bool journal,
+                  std::string key) {
   KeystrokeScene& scene = SceneOfSize(bytes);
+  scene.Journal(journal, JournalFolder());
   std::vector<double>& samples = g_samples[key];
   // One untimed round brings the line store's free space and the histories to their place,
   // and shows that the keystroke edits the text.
@@ -287,8 +326,8 @@ std::string SizeName(std::size_t bytes) {
   return buffer;
 }
 
-std::string BenchmarkName(const CaseInfo& info, std::size_t bytes) {
-  return std::string(info.name) + "/" + SizeName(bytes);
+std::string BenchmarkName(const CaseInfo& info, std::size_t bytes, bool journal) {
+  return std::string(info.name) + "/" + SizeName(bytes) + (journal ? "/journal" : "");
 }
 
 }  // namespace
@@ -297,16 +336,17 @@ int main(int argc, char** argv) {
   const std::size_t small = std::size_t(1) << 20;
   const std::size_t large = vel::bench::ScriptBytes(100);
   for (const CaseInfo& info : kCases)
-    for (std::size_t bytes : {small, large}) {
+    for (std::size_t bytes : {small, large})
+      for (bool journal : {false, true}) {
       if (bytes == large && large == small) continue;
-      const std::string name = BenchmarkName(info, bytes);
-      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, name)
+      const std::string name = BenchmarkName(info, bytes, journal);
+      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, journal, name)
           ->Iterations(50)
           ->Repetitions(20)
           ->ReportAggregatesOnly(true)
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond);
-    }
+      }
 
   // The runs of all cases and sizes are shuffled, so a busy moment of the machine falls on
   // both sizes alike and does not tilt their ratio; a flag given on the command line wins.
@@ -322,19 +362,30 @@ int main(int argc, char** argv) {
   std::printf("median per keystroke, from the key to the repainted screen (aims: < 2 ms, "
               "%s/%s ratio <= 1.5):\n",
               SizeName(large).c_str(), SizeName(small).c_str());
+  auto median = [](const std::string& name) {
+    const auto found = g_samples.find(name);
+    return found == g_samples.end() || found->second.empty() ? 0.0 : Median(found->second);
+  };
   for (const CaseInfo& info : kCases) {
-    const auto a = g_samples.find(BenchmarkName(info, small));
-    const auto b = g_samples.find(BenchmarkName(info, large));
-    if (a == g_samples.end() || a->second.empty()) continue;
-    const double floor = Median(a->second);
-    if (b == g_samples.end() || b->second.empty()) {
+    const double floor = median(BenchmarkName(info, small, false));
+    const double big = median(BenchmarkName(info, large, false));
+    if (floor == 0) continue;
+    if (big == 0) {
       std::printf("  %-22s %9.1f us (%s)\n", info.label, floor * 1e6, SizeName(small).c_str());
       continue;
     }
-    const double big = Median(b->second);
     std::printf("  %-22s %9.1f us (%s) %9.1f us (%s)  ratio %.2f\n", info.label, floor * 1e6,
                 SizeName(small).c_str(), big * 1e6, SizeName(large).c_str(), big / floor);
   }
+  std::printf("with the recovery journal on, against off (aim: ratio <= 1.15):\n");
+  for (const CaseInfo& info : kCases)
+    for (std::size_t bytes : {small, large}) {
+      const double off = median(BenchmarkName(info, bytes, false));
+      const double on = median(BenchmarkName(info, bytes, true));
+      if (off == 0 || on == 0 || (bytes == large && large == small)) continue;
+      std::printf("  %-22s %9.1f us on %9.1f us off (%s)  ratio %.2f\n", info.label, on * 1e6,
+                  off * 1e6, SizeName(bytes).c_str(), on / off);
+    }
   RemoveScripts();
   return 0;
 }

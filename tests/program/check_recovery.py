@@ -6,6 +6,7 @@ when asked, and leave no journal behind. Run under xvfb-run with the program as 
 import contextlib
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -443,13 +444,15 @@ def main():
         declined(screen, folder, env, state)
         print("ok: declined save leaves no journal, the next start asks nothing")
     except Fault as fault:
-        print("FAIL: %s" % fault)
+        print("FAIL: %s\n  files kept in %s, state in %s" % (fault, folder, state))
         return 1
     finally:
         for process in started:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+    for made in (state, folder, runtime):
+        shutil.rmtree(made)
     return 0
 
 
