@@ -193,7 +193,8 @@ TJournalContents ReadJournal(std::string_view bytes) {
   at += std::size_t(baseRecord);
   for (std::uint64_t sequence = 2; at < bytes.size(); ++sequence) {
     if (!NextRecord(bytes, at, sequence, type, payload) || (type != jrLines && type != jrText)) {
-      contents.Damaged = true;
+      // The room a journal keeps ahead of its last record reads as zeros.
+      contents.Damaged = bytes.find_first_not_of('\0', at) != std::string_view::npos;
       break;
     }
     contents.Edits.push_back(std::string_view(payload.data() - 1, payload.size() + 1));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,10 @@ namespace {
 TRecoveryJournal* liveJournals = nullptr;
 
 constexpr std::uint64_t kMinCompactSize = 1 << 20;
+// The mapped window's usual length, and the largest record copied into it (a larger one, a
+// big paste, is written with pwrite: one system call is nothing beside its size).
+constexpr std::uint64_t kWindow = 4 << 20;
+constexpr std::size_t kMaxMappedRecord = 256 << 10;
 
 std::uint64_t ProcessStartTicks() {
   std::FILE* file = std::fopen("/proc/self/stat", "r");
@@ -96,6 +101,7 @@ TRecoveryJournal::~TRecoveryJournal() {
   }
   if (baseWriter_.joinable()) baseWriter_.join();
   Sync();
+  Unmap();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -118,6 +124,17 @@ void TRecoveryJournal::StartNow() {
   if (fd_ < 0 && !stopped_) Start(false);
 }
 
+TJournalHeader TRecoveryJournal::NewHeader() const {
+  TJournalHeader header;
+  header.Pid = std::uint64_t(::getpid());
+  header.ProcessStart = ProcessStartTicks();
+  header.StartTime = std::int64_t(std::time(nullptr));
+  header.Path = absolutePath_;
+  header.Loaded = loaded_;
+  header.LoadedCrc = loadedCrc_;
+  return header;
+}
+
 void TRecoveryJournal::Start(bool fromLoadBlock) {
   // A journal of the same text kept by a live Velmora is left alone.
   const int existing = ::open(journalPath_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -129,13 +146,7 @@ void TRecoveryJournal::Start(bool fromLoadBlock) {
       return;
     }
   }
-  TJournalHeader header;
-  header.Pid = std::uint64_t(::getpid());
-  header.ProcessStart = ProcessStartTicks();
-  header.StartTime = std::int64_t(std::time(nullptr));
-  header.Path = absolutePath_;
-  header.Loaded = loaded_;
-  header.LoadedCrc = loadedCrc_;
+  TJournalHeader header = NewHeader();
   if (fromLoadBlock) {
     // The loaded bytes are written beside the edits by a thread of their own: a large text
     // does not hold up the first keystroke.
@@ -213,6 +224,7 @@ bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, std::string
   }
   if (fd_ >= 0) {
     SyncFolderOf(journalPath_);
+    Unmap();
     ::close(fd_);
   }
   fd_ = fd;
@@ -230,6 +242,7 @@ void TRecoveryJournal::Remove() noexcept {
   spanActive_ = false;
   syncTimer_.SetEnabled(false);
   if (baseWriter_.joinable()) baseWriter_.join();
+  Unmap();
   if (fd_ >= 0) {
     ::unlink(journalPath_.c_str());
     ::close(fd_);
@@ -349,8 +362,38 @@ void TRecoveryJournal::Flush() {
   Write(record_);
 }
 
+bool TRecoveryJournal::MapRoom(std::size_t size) {
+  if (map_ && end_ >= mapStart_ && end_ + size <= mapEnd_) return true;
+  if (!mappable_) return false;
+  Unmap();
+  static const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t start = end_ / page * page;
+  const std::uint64_t length = (end_ - start + std::max<std::uint64_t>(size, kWindow) + page - 1) / page * page;
+  // The blocks are reserved first: a full disk is then a failed call here, never a fault on
+  // a mapped page.
+  void* p = MAP_FAILED;
+  if (::fallocate(fd_, 0, off_t(start), off_t(length)) == 0)
+    p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, off_t(start));
+  if (p == MAP_FAILED) {
+    mappable_ = false;
+    return false;
+  }
+  map_ = static_cast<char*>(p);
+  mapStart_ = start;
+  mapEnd_ = start + length;
+  return true;
+}
+
+void TRecoveryJournal::Unmap() noexcept {
+  if (map_) ::munmap(map_, mapEnd_ - mapStart_);
+  map_ = nullptr;
+  mapStart_ = mapEnd_ = 0;
+}
+
 void TRecoveryJournal::Write(const std::string& bytes) {
-  if (!WriteAt(fd_, bytes.data(), bytes.size(), end_)) {
+  if (bytes.size() <= kMaxMappedRecord && MapRoom(bytes.size())) {
+    std::memcpy(map_ + (end_ - mapStart_), bytes.data(), bytes.size());
+  } else if (!WriteAt(fd_, bytes.data(), bytes.size(), end_)) {
     // What was written before stays readable; nothing more is journalled.
     Fail("cannot write the recovery journal");
     return;
@@ -377,13 +420,7 @@ void TRecoveryJournal::Compact() {
   compactDue_ = false;
   if (fd_ < 0) return;
   if (baseWriter_.joinable()) baseWriter_.join();
-  TJournalHeader header;
-  header.Pid = std::uint64_t(::getpid());
-  header.ProcessStart = ProcessStartTicks();
-  header.StartTime = std::int64_t(std::time(nullptr));
-  header.Path = absolutePath_;
-  header.Loaded = loaded_;
-  header.LoadedCrc = loadedCrc_;
+  TJournalHeader header = NewHeader();
   TMemoryStream text;
   lines_.SaveToStream(text);
   header.BaseSize = text.Data().size();

@@ -67,11 +67,17 @@ class TRecoveryJournal : public TLineStoreObserver {
  private:
   bool Ready();
   void Start(bool fromLoadBlock);
+  // This process and this text, as a journal starts now.
+  TJournalHeader NewHeader() const;
   // Writes a journal holding `base` under a temporary name, then gives it the journal's.
   bool WriteNewJournal(const TJournalHeader& header, std::string_view base, bool baseLater);
   void Cover(int from, int to);
   void Flush();
   void Write(const std::string& bytes);
+  // A mapped window of the file from end_ on with room for `size` bytes; false when the file
+  // cannot be mapped (records are then written with pwrite).
+  bool MapRoom(std::size_t size);
+  void Unmap() noexcept;
   void Fail(const char* what) noexcept;
   void Compact();
   std::uint64_t TextBytes() const;
@@ -88,6 +94,11 @@ class TRecoveryJournal : public TLineStoreObserver {
   std::string problem_;
   int fd_ = -1;
   std::uint64_t end_ = 0;
+  // Records go into a shared mapping of the file, which is the page cache itself: a kill
+  // keeps them, and a keystroke costs a copy instead of a system call.
+  char* map_ = nullptr;
+  std::uint64_t mapStart_ = 0, mapEnd_ = 0;  // the window's place in the file
+  bool mappable_ = true;
   std::uint64_t sequence_ = 2;
   std::uint64_t compactCheckAt_ = 0;
   bool compactDue_ = false;

@@ -82,7 +82,8 @@ class Screen:
         fail("no %s within %d s" % (what, WAIT), program.path)
 
     def main_window(self, program):
-        return self.wait_shown(program, "main window", lambda t: t != BOX_TITLE)[0]
+        name = os.path.basename(program.path)
+        return self.wait_shown(program, "main window", lambda t: name in t)[0]
 
     def question(self, program, what):
         return self.wait_shown(program, what, lambda t: t == BOX_TITLE)[0]
@@ -265,7 +266,7 @@ def killed_while_typing(screen, folder, env, state, rng, run):
     sent = 0
     seen = 0        # keys before the latest answered ping
     surely = 0      # keys surely handled
-    basis = {}      # ping number: (keys sent before it, keys read when it was sent)
+    basis = {}      # ping number: (keys sent before it, keys seen when it was sent)
 
     def step():
         nonlocal seen, surely
@@ -342,19 +343,18 @@ def free_x_server():
 
 
 def remove_server_leftovers(server, number):
-    # A killed Xvfb leaves its lock and socket; remove them only if they are this one's.
+    """A killed Xvfb leaves its socket behind, and its lock if it made one."""
     lock = "/tmp/.X%d-lock" % number
     try:
         with open(lock) as f:
-            if int(f.read().strip()) != server.pid:
-                return
+            if int(f.read().strip()) == server.pid:
+                os.remove(lock)
     except (OSError, ValueError):
-        return
-    for leftover in (lock, "/tmp/.X11-unix/X%d" % number):
-        try:
-            os.remove(leftover)
-        except OSError:
-            pass
+        pass
+    try:
+        os.remove("/tmp/.X11-unix/X%d" % number)
+    except OSError:
+        pass
 
 
 def server_killed(screen, folder, env, state):

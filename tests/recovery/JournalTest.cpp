@@ -58,9 +58,13 @@ class JournalTest : public EditorFixture {
   void Type(const std::string& text) {
     for (char c : text) Run(c == '\n' ? ecLineBreak : ecChar, c);
   }
+  // Up to the last record: the room kept after it reads as zeros.
   std::string JournalBytes() {
     journal->WaitForBase();
-    return ReadFileBytes(journal->JournalPath());
+    const std::string bytes = ReadFileBytes(journal->JournalPath());
+    EXPECT_EQ(bytes.find_first_not_of('\0', journal->Size()), std::string::npos);
+    EXPECT_FALSE(ReadJournal(bytes).Damaged);
+    return bytes.substr(0, journal->Size());
   }
   std::string EditorText() { return TextOf(editor.Lines()); }
 
