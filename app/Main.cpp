@@ -185,7 +185,20 @@ void TFrmMain::SetModified() {
   if (OnTitleChange) OnTitleChange();
 }
 
-void TFrmMain::txtEditorChange() { SetModified(); }
+void TFrmMain::txtEditorChange() {
+  SetModified();
+  // Once: the user should know that a crash would now cost the changes.
+  // The box waits for the command to end: a modal loop inside it would run other keys.
+  if (journal_ && !journal_->Problem().empty() && !journalProblemTold_) {
+    journalProblemTold_ = true;
+    const std::string notice = "Changes to " +
+                               (fileName_.empty() ? std::string("this text") : fileName_) +
+                               " cannot be kept for recovery: " + journal_->Problem() + ".";
+    auto tell = [notice] { Dialogs().MessageBox(notice, "Information", mbOK); };
+    if (Defer) Defer(tell);
+    else tell();
+  }
+}
 
 // ---- the file changed by another program ----
 

@@ -70,6 +70,9 @@ class TFrmMain {
   // The bar's answers: the file's text as one undo step, or the user's text kept.
   void ReloadFromDisk();
   void KeepMine();
+  // Runs an action once the event being handled is done (the window's event loop); without
+  // it, actions run at once.
+  std::function<void(std::function<void()> action)> Defer;
   // The bar "FILE was changed on disk." shown (with its text) or hidden (empty text).
   std::function<void(const std::string& text)> OnDiskChangeBar;
 
@@ -118,6 +121,7 @@ class TFrmMain {
   std::uint32_t loadedCrc_ = 0;
   bool journalInUse_ = false;  // another Velmora keeps this text's journal
   bool diskBarShown_ = false;
+  bool journalProblemTold_ = false;
   bool asking_ = false;  // a start-up or close question is open: no other check meanwhile
   std::unique_ptr<TRecoveryJournal> journal_;
 };

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <QVBoxLayout>
 
@@ -43,6 +44,9 @@ TMainWindow::TMainWindow(QWidget* parent)
   auto* layout = new QVBoxLayout(this);  // owned by this widget
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  form_->Defer = [this](std::function<void()> action) {
+    QTimer::singleShot(0, this, [action] { RunShowingExceptions(action); });
+  };
   diskChangeBar_ = new TDiskChangeBar(*form_, this);  // owned by this widget
   layout->addWidget(diskChangeBar_);
   form_->OnDiskChangeBar = [this](const std::string& text) {

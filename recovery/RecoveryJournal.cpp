@@ -79,8 +79,12 @@ TRecoveryJournal::TRecoveryJournal(TVelEditStringList& lines, std::string folder
       absolutePath_(std::move(absolutePath)),
       loaded_(loaded),
       loadedCrc_(loadedCrc) {
-  if (folder_.empty()) stopped_ = true;
-  else journalPath_ = JournalPathFor(folder_, absolutePath_);
+  if (folder_.empty()) {
+    stopped_ = true;
+    problem_ = "the recovery folder cannot be made";
+  } else {
+    journalPath_ = JournalPathFor(folder_, absolutePath_);
+  }
   syncTimer_.SetInterval(1000);
   syncTimer_.OnTimer = [this] { Tick(); };
   lines_.SetObserver(this);
@@ -252,6 +256,7 @@ void TRecoveryJournal::Remove() noexcept {
 
 void TRecoveryJournal::Disable() noexcept {
   stopped_ = true;
+  problem_.clear();
   spanActive_ = false;
 }
 

@@ -630,6 +630,21 @@ TEST_F(RecoveryTest, ASecondWindowOnTheSameFileSaysSoAndKeepsNoJournal) {
   EXPECT_EQ(Journals().size(), 1u);
 }
 
+TEST_F(RecoveryTest, AJournalThatCannotBeWrittenIsToldOnce) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "x\n");
+  // A file where the recovery folder should be.
+  WriteFileBytes(StateFolder() + "/recovery", "in the way");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  Type(form, "ab");
+  EXPECT_EQ(dialogs.Questions,
+            std::vector<std::string>{"Changes to " + path +
+                                     " cannot be kept for recovery: the recovery folder cannot "
+                                     "be made.|Information|" + std::to_string(mbOK)});
+}
+
 TEST_F(RecoveryTest, TextWithoutAFileIsOfferedBackToo) {
   SetCommandLine({"velmora"});
   {

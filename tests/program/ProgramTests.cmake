@@ -1,20 +1,10 @@
 # The program itself ended while typing: killed, signalled, cut off from its X server or its
 # window destroyed by another client, then started again to recover the typing.
-include_guard(GLOBAL)
-
-function(velmora_add_program_tests)
-  if(NOT TARGET velmora)
-    return()
-  endif()
-  add_test(NAME velmora_recovery
-           COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3
-                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program/check_recovery.py
-                   $<TARGET_FILE:velmora>)
-  # xvfb-run -a may give two runs started together the same display.
-  set_tests_properties(velmora_recovery PROPERTIES
-                       RESOURCE_LOCK x_display TIMEOUT 300
-                       ENVIRONMENT "QT_QPA_PLATFORM=xcb")
-endfunction()
-
-# Wherever this is included, the executable is declared by the end of the folder.
-cmake_language(DEFER CALL velmora_add_program_tests)
+add_test(NAME velmora_recovery
+         COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3
+                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/program/check_recovery.py
+                 $<TARGET_FILE:velmora>)
+# xvfb-run -a may give two runs started together the same display.
+set_tests_properties(velmora_recovery PROPERTIES
+                     RESOURCE_LOCK x_display TIMEOUT 300
+                     ENVIRONMENT "QT_QPA_PLATFORM=xcb")
