@@ -105,9 +105,9 @@ void TFrmMain::FormShow() {
     loaded_ = IdentityOfFile(fileName_);
     std::string disk;
     if (loaded_.Exists && ReadWholeFile(fileName_, disk)) loadedCrc_ = Crc32c(disk);
-    TMemoryStream text;
-    text.SetData(std::move(recovered));
+    TViewStream text(recovered);
     txtEditor_->Lines().LoadFromStream(text);
+    std::string().swap(recovered);
     newFile_ = !loaded_.Exists && IsNewFile(fileName_);
     StartJournal(true);
     SetModified();

@@ -163,9 +163,33 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
   return n;
 }
 
+std::size_t TViewStream::Read(void* buffer, std::size_t count) {
+  const auto at = static_cast<std::size_t>(position_);
+  if (at >= bytes_.size()) return 0;
+  count = std::min(count, bytes_.size() - at);
+  std::memcpy(buffer, bytes_.data() + at, count);
+  position_ += static_cast<std::int64_t>(count);
+  return count;
+}
+
+std::int64_t TViewStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  const std::int64_t base = origin == soBeginning ? 0
+                            : origin == soCurrent ? position_
+                                                  : static_cast<std::int64_t>(bytes_.size());
+  if (base + offset < 0) return -1;
+  position_ = base + offset;
+  return position_;
+}
+
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return 0;
   auto start = static_cast<std::size_t>(position_);
+  // At the end (the usual case) the bytes are appended: nothing is zeroed first.
+  if (start == data_.size()) {
+    data_.append(static_cast<const char*>(buffer), count);
+    position_ += static_cast<std::int64_t>(count);
+    return count;
+  }
   // Writing past the end fills the gap with zero bytes.
   if (data_.size() < start + count) data_.resize(start + count, '\0');
   std::memcpy(data_.data() + start, buffer, count);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 struct stat;
@@ -66,6 +67,19 @@ class TFileStream : public TStream {
  private:
   std::string fileName_;
   int fd_ = -1;
+};
+
+// Reads bytes that live elsewhere, without a copy; writing is refused.
+class TViewStream : public TStream {
+ public:
+  explicit TViewStream(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+
+ private:
+  std::string_view bytes_;
+  std::int64_t position_ = 0;
 };
 
 class TMemoryStream : public TStream {

@@ -45,6 +45,7 @@ TVelEditWidget::TVelEditWidget(TCustomVelEdit& editor, QWidget* parent)
 }
 
 TVelEditWidget::~TVelEditWidget() {
+  if (telling_) QAccessible::removeActivationObserver(this);
   editor_.OnStatusReport = nullptr;
   editor_.OnTextChanges = nullptr;
   editor_.TrackTextChanges(false);
@@ -52,7 +53,11 @@ TVelEditWidget::~TVelEditWidget() {
 }
 
 void TVelEditWidget::TellAssistiveTechnology() {
-  editor_.TrackTextChanges(true);
+  if (!telling_) {
+    telling_ = true;
+    QAccessible::installActivationObserver(this);
+  }
+  editor_.TrackTextChanges(QAccessible::isActive());
   editor_.OnTextChanges = [this](const std::vector<TTextChange>& changes) {
     ReportTextChanges(*this, changes);
   };
@@ -63,6 +68,10 @@ void TVelEditWidget::TellAssistiveTechnology() {
                                 changes.Contains(scCaretLine),
                             everything || changes.Contains(scSelection));
   };
+}
+
+void TVelEditWidget::accessibilityActiveChanged(bool active) {
+  editor_.TrackTextChanges(active);
 }
 
 int TVelEditWidget::ClientWidth() const { return viewport()->width(); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QPoint>
 #include <cstdint>
@@ -25,7 +26,9 @@ std::uint16_t VirtualKeyOf(const QKeyEvent& event);
 
 class TCustomVelEdit;
 
-class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
+class TVelEditWidget final : public QAbstractScrollArea,
+                             public IWindowHost,
+                             public QAccessible::ActivationObserver {
   Q_OBJECT
 
  public:
@@ -34,8 +37,10 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
 
   TCustomVelEdit& Editor() { return editor_; }
   // From now on the caret, the selection and every text change are told to assistive
-  // technology (once something asked for the widget's accessible object).
+  // technology (once something asked for the widget's accessible object), while it listens:
+  // without it, a large load is not converted for nobody.
   void TellAssistiveTechnology();
+  void accessibilityActiveChanged(bool active) override;
   // The selection last told to assistive technology.
   std::pair<int, int> ReportedSelection() const { return reportedSelection_; }
   void SetReportedSelection(std::pair<int, int> selection) { reportedSelection_ = selection; }
@@ -129,6 +134,7 @@ class TVelEditWidget final : public QAbstractScrollArea, public IWindowHost {
   // When and where the last double click was: a press soon after it is a triple click.
   QElapsedTimer doubleClickTime_;
   std::pair<int, int> reportedSelection_{0, 0};
+  bool telling_ = false;  // TellAssistiveTechnology was called
   QPoint doubleClickAt_;
   // -- keyboard: private members --
   // The characters of a key's text, each as the bytes the code page stores it with.

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
+#include <string_view>
 
 #include "platform/Checksum.h"
 #include "platform/FileIdentity.h"
@@ -15,6 +18,38 @@
 #include "text/VelEditTextBuffer.h"
 
 namespace vel {
+
+namespace {
+
+// The file's bytes are `text`, or `text` without the break a save adds after a last line
+// that had none; read a piece at a time.
+bool FileHolds(const std::string& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  std::string_view expected = text;
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (same && std::uint64_t(info.st_size) < text.size()) {
+    const std::size_t cut = text.ends_with("\r\n") ? 2 : 1;
+    expected = text.substr(0, text.size() - std::min(cut, text.size()));
+  }
+  std::string piece(1 << 20, '\0');
+  std::size_t at = 0;
+  while (same) {
+    const ssize_t n = ::read(fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && at == expected.size();
+      break;
+    }
+    same = expected.substr(at, std::size_t(n)) == std::string_view(piece.data(), std::size_t(n));
+    at += std::size_t(n);
+  }
+  ::close(fd);
+  return same;
+}
+
+}  // namespace
 
 TJournalProbe ProbeJournal(const std::string& folder, const std::string& absolutePath) {
   TJournalProbe probe;
@@ -75,25 +110,14 @@ TJournalProbe ProbeJournal(const std::string& folder, const std::string& absolut
   }
 
   TVelEditStringList lines;
-  TMemoryStream stream;
-  stream.SetData(std::string(base));
+  TViewStream stream(base);
   lines.LoadFromStream(stream);
   if (ReplayEdits(lines, contents.Edits) < contents.Edits.size()) probe.Damaged = true;
-  TMemoryStream text;
-  lines.SaveToStream(text);
-  probe.Text = text.Data();
+  probe.Text = lines.SavedText();
 
   // Nothing to give back: the file already holds this text (as a save would write it).
-  bool same = absolutePath.empty() ? probe.Text.empty() : false;
-  if (!absolutePath.empty() && now.Exists && readDisk()) {
-    TVelEditStringList onDisk;
-    TMemoryStream diskStream;
-    diskStream.SetData(disk);
-    onDisk.LoadFromStream(diskStream);
-    TMemoryStream diskText;
-    onDisk.SaveToStream(diskText);
-    same = diskText.Data() == probe.Text;
-  }
+  const bool same = absolutePath.empty() ? probe.Text.empty()
+                                         : now.Exists && FileHolds(absolutePath, probe.Text);
   if (same) {
     ::unlink(probe.JournalPath.c_str());
     probe.Text.clear();

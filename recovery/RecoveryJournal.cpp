@@ -151,46 +151,48 @@ void TRecoveryJournal::Start(bool fromLoadBlock) {
     }
   }
   TJournalHeader header = NewHeader();
-  if (fromLoadBlock) {
-    // The loaded bytes are written beside the edits by a thread of their own: a large text
-    // does not hold up the first keystroke.
-    header.BaseIsLoaded = loaded_.Exists;
-    header.BaseSize = lines_.LoadBlockSize();
-    if (!WriteNewJournal(header, {}, true)) return;
-    const std::uint64_t at = end_ - (kRecordFrame + kRecordPrefix + header.BaseSize);
-    baseWriter_ = std::thread([this, block = lines_.LoadBlock(), size = header.BaseSize, at,
-                               fd = fd_] {
-      std::string prefix;
-      AppendRecord(prefix, 1, jrBase, {});
-      const std::string_view start = std::string_view(prefix).substr(kRecordFrame);
-      std::uint32_t crc = Crc32c(start);
-      bool ok = WriteAt(fd, start.data(), start.size(), at + kRecordFrame);
-      constexpr std::size_t kPiece = 4 << 20;
-      for (std::uint64_t done = 0; ok && done < size; done += kPiece) {
-        const std::size_t piece = std::size_t(std::min<std::uint64_t>(kPiece, size - done));
-        crc = Crc32c(block.get() + done, piece, crc);
-        ok = WriteAt(fd, block.get() + done, piece, at + kRecordFrame + kRecordPrefix + done);
-      }
-      // The frame last: until it is there, the base reads as missing, never as wrong.
-      char frame[kRecordFrame];
-      const std::uint32_t bodySize = std::uint32_t(kRecordPrefix + size);
-      for (int i = 0; i < 4; ++i) {
-        frame[i] = char(bodySize >> (8 * i));
-        frame[4 + i] = char(crc >> (8 * i));
-      }
-      ok = ok && size + kRecordPrefix <= UINT32_MAX && WriteAt(fd, frame, sizeof frame, at) &&
-           ::fdatasync(fd) == 0;
-      if (!ok) baseFailed_ = true;
-    });
-  } else {
-    TMemoryStream text;
-    lines_.SaveToStream(text);
-    header.BaseSize = text.Data().size();
-    WriteNewJournal(header, text.Data(), false);
+  const std::shared_ptr<const char>& block = lines_.LoadBlock();
+  header.BaseSize = lines_.LoadBlockSize();
+  if (!fromLoadBlock) {
+    // A text just loaded from bytes (a recovered one): written whole, and on disk before it
+    // replaces the journal it came from.
+    WriteNewJournal(header, block.get(), false);
+    return;
   }
+  // The loaded bytes are written beside the edits by a thread of their own: a large text
+  // does not hold up the first keystroke.
+  header.BaseIsLoaded = loaded_.Exists;
+  if (!WriteNewJournal(header, nullptr, true)) return;
+  const std::uint64_t at = end_ - (kRecordFrame + kRecordPrefix + header.BaseSize);
+  baseWriter_ = std::thread([this, block, size = header.BaseSize, at, fd = fd_] {
+    if (!WriteBase(fd, at, block.get(), size) || ::fdatasync(fd) != 0) baseFailed_ = true;
+  });
 }
 
-bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, std::string_view base,
+bool TRecoveryJournal::WriteBase(int fd, std::uint64_t at, const char* bytes,
+                                 std::uint64_t size) {
+  std::string prefix;
+  AppendRecord(prefix, 1, jrBase, {});
+  const std::string_view start = std::string_view(prefix).substr(kRecordFrame);
+  std::uint32_t crc = Crc32c(start);
+  bool ok = WriteAt(fd, start.data(), start.size(), at + kRecordFrame);
+  constexpr std::size_t kPiece = 4 << 20;
+  for (std::uint64_t done = 0; ok && done < size; done += kPiece) {
+    const std::size_t piece = std::size_t(std::min<std::uint64_t>(kPiece, size - done));
+    crc = Crc32c(bytes + done, piece, crc);
+    ok = WriteAt(fd, bytes + done, piece, at + kRecordFrame + kRecordPrefix + done);
+  }
+  // The frame last: until it is there, the base reads as missing, never as wrong.
+  char frame[kRecordFrame];
+  const std::uint32_t bodySize = std::uint32_t(kRecordPrefix + size);
+  for (int i = 0; i < 4; ++i) {
+    frame[i] = char(bodySize >> (8 * i));
+    frame[4 + i] = char(crc >> (8 * i));
+  }
+  return ok && WriteAt(fd, frame, sizeof frame, at);
+}
+
+bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, const char* base,
                                        bool baseLater) {
   if (header.BaseSize + kRecordPrefix > UINT32_MAX) {
     Fail("the text is too large for a recovery journal");
@@ -208,17 +210,12 @@ bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, std::string
   ::flock(fd, LOCK_EX | LOCK_NB);
   std::string bytes(kJournalMagic);
   AppendRecord(bytes, 0, jrHeader, EncodeHeader(header));
-  std::uint64_t end = bytes.size();
-  if (baseLater) {
-    end += kRecordFrame + kRecordPrefix + header.BaseSize;
-  } else {
-    AppendRecord(bytes, 1, jrBase, base);
-    end = bytes.size();
-  }
-  // A compacted journal is on disk before it replaces the old one; a new one is flushed by
-  // the timer like the edits that follow it.
+  const std::uint64_t end = bytes.size() + kRecordFrame + kRecordPrefix + header.BaseSize;
+  // A journal that replaces a recovered or compacted one is on disk before it does; a new
+  // one is flushed by the timer like the edits that follow it.
   const bool ok = WriteAt(fd, bytes.data(), bytes.size(), 0) &&
-                  (fd_ < 0 || ::fdatasync(fd) == 0) &&
+                  (baseLater || (WriteBase(fd, bytes.size(), base, header.BaseSize) &&
+                                 ::fdatasync(fd) == 0)) &&
                   ::rename(temporary.c_str(), journalPath_.c_str()) == 0;
   if (!ok) {
     ::close(fd);
@@ -426,10 +423,9 @@ void TRecoveryJournal::Compact() {
   if (fd_ < 0) return;
   if (baseWriter_.joinable()) baseWriter_.join();
   TJournalHeader header = NewHeader();
-  TMemoryStream text;
-  lines_.SaveToStream(text);
-  header.BaseSize = text.Data().size();
-  WriteNewJournal(header, text.Data(), false);
+  const std::string text = lines_.SavedText();
+  header.BaseSize = text.size();
+  WriteNewJournal(header, text.data(), false);
 }
 
 }  // namespace vel

@@ -35,7 +35,8 @@ class TRecoveryJournal : public TLineStoreObserver {
   TRecoveryJournal(const TRecoveryJournal&) = delete;
   TRecoveryJournal& operator=(const TRecoveryJournal&) = delete;
 
-  // Starts at once from the text as it is now (a recovered text), written whole.
+  // Starts at once from the text as it is now, written whole; the lines hold the load
+  // block's text unchanged (a recovered text just loaded from its bytes).
   void StartNow();
   // The text was saved or thrown away: the journal goes, and no other is kept.
   void Remove() noexcept;
@@ -69,8 +70,11 @@ class TRecoveryJournal : public TLineStoreObserver {
   void Start(bool fromLoadBlock);
   // This process and this text, as a journal starts now.
   TJournalHeader NewHeader() const;
-  // Writes a journal holding `base` under a temporary name, then gives it the journal's.
-  bool WriteNewJournal(const TJournalHeader& header, std::string_view base, bool baseLater);
+  // Writes a journal holding `base` (header.BaseSize bytes; written later by the caller when
+  // baseLater) under a temporary name, then gives it the journal's.
+  bool WriteNewJournal(const TJournalHeader& header, const char* base, bool baseLater);
+  // The base record of `size` bytes at `at`, its frame written last.
+  static bool WriteBase(int fd, std::uint64_t at, const char* bytes, std::uint64_t size);
   void Cover(int from, int to);
   void Flush();
   void Write(const std::string& bytes);

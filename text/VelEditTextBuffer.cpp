@@ -545,24 +545,26 @@ void TVelEditStringList::SaveToFile(const std::string& fileName) {
   writer.Finish();
 }
 
-void TVelEditStringList::SaveToStream(TStream& stream) {
+std::string TVelEditStringList::SavedText() const {
   std::size_t total = 0;
   for (int i = 0; i < count_; ++i) {
     const TVelEditStringRec& rec = Rec(i);
     total += rec.length + (rec.Break() == lbsCrLf ? 2 : 1);
   }
-  if (total == 0) return;
-  auto text = std::make_unique_for_overwrite<char[]>(total);
-  char* out = text.get();
+  std::string text;
+  text.reserve(total);
   for (int i = 0; i < count_; ++i) {
-    std::string_view line = Get(i);
-    if (!line.empty()) std::memcpy(out, line.data(), line.size());
-    out += line.size();
+    text.append(Get(i));
     const TVelLineBreakStyle lineBreak = Rec(i).Break();
-    if (lineBreak != lbsLf) *out++ = '\r';
-    if (lineBreak != lbsCr) *out++ = '\n';
+    if (lineBreak != lbsLf) text += '\r';
+    if (lineBreak != lbsCr) text += '\n';
   }
-  stream.WriteBuffer(text.get(), total);
+  return text;
+}
+
+void TVelEditStringList::SaveToStream(TStream& stream) {
+  const std::string text = SavedText();
+  if (!text.empty()) stream.WriteBuffer(text.data(), text.size());
 }
 
 }  // namespace vel

@@ -111,6 +111,8 @@ class TVelEditStringList : public TStrings {
   void LoadFromStream(TStream& stream) override;
   void SaveToFile(const std::string& fileName) override;
   void SaveToStream(TStream& stream) override;
+  // The bytes a save writes: every line with its break.
+  std::string SavedText() const;
 
   // Blocks of lines.
   void RemoveLines(int index, int numLines);

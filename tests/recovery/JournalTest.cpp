@@ -277,6 +277,25 @@ TEST_F(ProbeTest, TheNextStartFindsWhatItShouldOffer) {
   EXPECT_FALSE(std::filesystem::exists(JournalPathFor(dir.Path(), file)));
 }
 
+TEST_F(ProbeTest, AJournalOfTheFilesOwnTextOffersNothing) {
+  // The file as a save writes the text, also without the break a save adds at the end.
+  for (const char* onDisk : {"ab\r\ncd\r\n", "ab\r\ncd"}) {
+    const std::string file = dir.File("d.sql");
+    WriteFileBytes(file, "ab\r\nd\r\n");
+    Load(editor.Lines(), ReadFileBytes(file));
+    path = file;
+    journal = std::make_unique<TRecoveryJournal>(editor.Lines(), dir.Path(), path,
+                                                 IdentityOfFile(file), Crc32c(ReadFileBytes(file)));
+    Run(ecDown);
+    Type("c");
+    journal->WaitForBase();
+    journal.reset();
+    WriteFileBytes(file, onDisk);
+    EXPECT_EQ(ProbeJournal(dir.Path(), file).State, TJournalState::jsNone) << onDisk;
+    EXPECT_FALSE(std::filesystem::exists(JournalPathFor(dir.Path(), file)));
+  }
+}
+
 TEST_F(ProbeTest, ATextWithoutAFileIsOfferedBackToo) {
   path.clear();
   Open("");
