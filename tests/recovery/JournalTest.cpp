@@ -90,7 +90,7 @@ TEST_F(JournalTest, NothingIsWrittenBeforeTheFirstChange) {
 TEST_F(JournalTest, EveryKindOfEditReplaysToTheEditorsText) {
   struct Case {
     const char* name;
-    const char* text;
+    std::string text;
     std::vector<std::pair<TVelEditorCommand, char>> commands;
   };
   const std::vector<Case> cases = {
@@ -112,7 +112,7 @@ TEST_F(JournalTest, EveryKindOfEditReplaysToTheEditorsText) {
       {"comment toggle", "a\n  b\n\nc", {{ecSelectAll, 0}, {ecToggleComment, 0}, {ecUndo, 0}, {ecRedo, 0}}},
       {"empty text", "", {{ecChar, 'q'}, {ecLineBreak, 0}, {ecLineBreak, 0}, {ecDeleteLastChar, 0}}},
       {"no break at the end", "a\nlast", {{ecEditorBottom, 0}, {ecLineEnd, 0}, {ecChar, '!'}, {ecLineBreak, 0}}},
-      {"NUL and high bytes", std::string("a\0b\xff\n", 5).c_str(), {{ecLineEnd, 0}, {ecChar, '\xe9'}}},
+      {"NUL and high bytes", std::string("a\0b\xff\n", 5), {{ecLineEnd, 0}, {ecChar, '\xe9'}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
