@@ -160,14 +160,7 @@ void TFrmMain::LoadFile() {
     UpdateStatusLine();
     throw;
   }
-  // What was loaded, to know the file again: a later change by another program, a journal's
-  // starting text.
-  loaded_ = IdentityOfFile(fileName_);
-  const TVelEditStringList& lines = txtEditor_->Lines();
-  if (lines.LoadBlockSize() == loaded_.Size)
-    loadedCrc_ = Crc32c(lines.LoadBlock().get(), lines.LoadBlockSize());
-  else
-    loaded_ = {};  // changed while it was read: nothing is known of it
+  RememberLoad();
   StartJournal(false);
   UpdateStatusLine();
 }
@@ -216,6 +209,15 @@ TFrmMain::TDiskState TFrmMain::DiskState() {
   return TDiskState::dsChanged;
 }
 
+void TFrmMain::RememberLoad() {
+  loaded_ = IdentityOfFile(fileName_);
+  const TVelEditStringList& lines = txtEditor_->Lines();
+  if (lines.LoadBlockSize() == loaded_.Size)
+    loadedCrc_ = Crc32c(lines.LoadBlock().get(), lines.LoadBlockSize());
+  else
+    loaded_ = {};  // changed while it was read: nothing is known of it
+}
+
 void TFrmMain::TakeDiskAsLoaded() {
   loaded_ = IdentityOfFile(fileName_);
   std::string bytes;
@@ -241,10 +243,7 @@ void TFrmMain::CheckDisk() {
     StartJournal(false);
     throw;
   }
-  TakeDiskAsLoaded();
-  const TVelEditStringList& lines = editor.Lines();
-  if (lines.LoadBlockSize() == loaded_.Size)
-    loadedCrc_ = Crc32c(lines.LoadBlock().get(), lines.LoadBlockSize());
+  RememberLoad();
   newFile_ = false;
   StartJournal(false);
   const TextPoint caret{1, std::clamp(caretLine, 1, std::max(editor.Lines().Count(), 1))};

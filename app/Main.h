@@ -97,6 +97,9 @@ class TFrmMain {
   // Watches the text as it now is, the file as `loaded_` describes it.
   void StartJournal(bool recovered);
   void SetModified();
+  // What was just loaded, to know the file again: a later change by another program, a
+  // journal's starting text.
+  void RememberLoad();
   // The file on disk as it is now becomes the one the text was opened from.
   void TakeDiskAsLoaded();
   // Asks before a save over a file another program changed or deleted; false: do not save.

@@ -166,8 +166,7 @@ void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fr
 void TCustomVelEdit::ReplaceAllText(std::string_view bytes) {
   if (GetReadOnly()) return;
   TVelEditStringList parsed;
-  TMemoryStream in;
-  in.SetData(std::string(bytes));
+  TViewStream in(bytes);
   parsed.LoadFromStream(in);
   std::string text, breaks;
   for (int i = 0; i < parsed.Count(); ++i) {

@@ -76,7 +76,6 @@ TJournalProbe ProbeJournal(const std::string& folder, const std::string& absolut
     probe.State = TJournalState::jsLive;
     return probe;
   }
-  probe.Damaged = contents.Damaged;
 
   // The file as it is now, against the text it was loaded as.
   std::string disk;
@@ -112,7 +111,7 @@ TJournalProbe ProbeJournal(const std::string& folder, const std::string& absolut
   TVelEditStringList lines;
   TViewStream stream(base);
   lines.LoadFromStream(stream);
-  if (ReplayEdits(lines, contents.Edits) < contents.Edits.size()) probe.Damaged = true;
+  ReplayEdits(lines, contents.Edits);
   probe.Text = lines.SavedText();
 
   // Nothing to give back: the file already holds this text (as a save would write it).

@@ -15,7 +15,6 @@ struct TJournalProbe {
   std::uint64_t Pid = 0;          // the process that kept it
   std::int64_t ChangedAt = 0;     // its last change, seconds since the epoch
   bool FileChanged = false;       // the file on disk is no longer the text it started from
-  bool Damaged = false;           // records after the recovered ones were cut or damaged
   std::string Text;               // the recovered text, as bytes a load reads
 };
 

@@ -164,8 +164,9 @@ void TRecoveryJournal::Start(bool fromLoadBlock) {
   header.BaseIsLoaded = loaded_.Exists;
   if (!WriteNewJournal(header, nullptr, true)) return;
   const std::uint64_t at = end_ - (kRecordFrame + kRecordPrefix + header.BaseSize);
-  baseWriter_ = std::thread([this, block, size = header.BaseSize, at, fd = fd_] {
-    if (!WriteBase(fd, at, block.get(), size) || ::fdatasync(fd) != 0) baseFailed_ = true;
+  // A base that cannot be written reads as missing; the file stands in while it is unchanged.
+  baseWriter_ = std::thread([block, size = header.BaseSize, at, fd = fd_] {
+    if (WriteBase(fd, at, block.get(), size)) ::fdatasync(fd);
   });
 }
 

@@ -5,7 +5,6 @@
 // away.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -119,7 +118,6 @@ class TRecoveryJournal : public TLineStoreObserver {
   std::string payload_;
 
   std::thread baseWriter_;
-  std::atomic<bool> baseFailed_{false};
 
   TRecoveryJournal* next_ = nullptr;  // the process's live journals
 };

@@ -357,6 +357,16 @@ def remove_server_leftovers(server, number):
         pass
 
 
+def expect_ended_with_error(status, what, screen, path, env, state, typed):
+    """An ending the program did not choose: an error status, the file untouched, and the
+    typing offered back at the next start."""
+    if status <= 0:
+        fail("status %d after %s, expected an exit with an error" % (status, what), path)
+    if read(path) != ORIGINAL:
+        fail("%s changed the file" % what, path)
+    expect_recovered(screen, path, env, state, typed)
+
+
 def server_killed(screen, folder, env, state):
     path = write_script(folder, "server.sql")
     server, number = free_x_server()
@@ -374,12 +384,7 @@ def server_killed(screen, folder, env, state):
             server.kill()
             server.wait()
         remove_server_leftovers(server, number)
-    if status <= 0:
-        fail("status %d after losing the X server, expected an exit with an error" % status,
-             path)
-    if read(path) != ORIGINAL:
-        fail("losing the X server changed the file", path)
-    expect_recovered(screen, path, env, state, "gone ")
+    expect_ended_with_error(status, "losing the X server", screen, path, env, state, "gone ")
 
 
 def window_destroyed(screen, folder, env, state):
@@ -390,13 +395,8 @@ def window_destroyed(screen, folder, env, state):
     screen.settle(window)
     window.destroy()
     screen.d.sync()
-    status = ended(program, 2)
-    if status <= 0:
-        fail("status %d after its window was destroyed, expected an exit with an error"
-             % status, path)
-    if read(path) != ORIGINAL:
-        fail("destroying the window changed the file", path)
-    expect_recovered(screen, path, env, state, "away ")
+    expect_ended_with_error(ended(program, 2), "its window destroyed", screen, path, env, state,
+                            "away ")
 
 
 def declined(screen, folder, env, state):
