@@ -67,15 +67,23 @@ const std::string& PastedText() {
 // the middle of the caret line, scrolled to the middle of the screen and painted once.
 class KeystrokeScene {
  public:
-  explicit KeystrokeScene(const std::string& path) : host_(kClientWidth, kClientHeight) {
+  // The caret in the middle of the caret line of a generated script, or at the end of its
+  // second line when `atEndOfSecondLine` (the long-line scripts).
+  KeystrokeScene(const std::string& path, bool atEndOfSecondLine)
+      : host_(kClientWidth, kClientHeight) {
     vel::TVelEdit& editor = Editor();
     editor.SetHost(&host_);
     host_.SetFocused(true);
     editor.WMSetFocus();
     editor.Lines().LoadFromFile(path);
     lineCount_ = editor.Lines().Count();
-    const int line = FindCaretLine();
-    caret_ = {int(kCaretLineText.size()) / 2 + 1, line};
+    if (atEndOfSecondLine) {
+      caretLineText_ = editor.Lines().Get(1);
+      caret_ = {int(caretLineText_.size()) + 1, 2};
+    } else {
+      caretLineText_ = kCaretLineText;
+      caret_ = {int(kCaretLineText.size()) / 2 + 1, FindCaretLine()};
+    }
     editor.SetCaretPos(caret_);
     editor.EnsureCaretVisible(true);
     topLine_ = editor.TopLine();
@@ -118,7 +126,7 @@ class KeystrokeScene {
   bool Unchanged() {
     vel::TVelEdit& editor = Editor();
     return editor.Lines().Count() == lineCount_ &&
-           editor.Lines().Get(caret_.Line - 1) == kCaretLineText &&
+           editor.Lines().Get(caret_.Line - 1) == caretLineText_ &&
            editor.CaretPos().Line == caret_.Line && editor.CaretPos().Char == caret_.Char &&
            editor.TopLine() == topLine_ && !editor.HasSelection();
   }
@@ -133,6 +141,13 @@ class KeystrokeScene {
   const vel::TextPoint& Caret() const { return caret_; }
 
   std::size_t PaintedCalls() const { return canvas_.Calls().size(); }
+
+  // One phase of the caret's blink: the window repaints the caret's cell.
+  void PaintCaretCell() {
+    const vel::TPoint at = host_.CaretPos;
+    PaintRect({at.X, at.Y, at.X + std::max(host_.CaretSize.cx, 1),
+               at.Y + std::max(host_.CaretSize.cy, 1)});
+  }
 
   // The journal watches the text, or does not; made at first, its copy of the loaded text
   // written before any timing.
@@ -175,23 +190,47 @@ class KeystrokeScene {
   std::unique_ptr<vel::TRecoveryJournal> journal_;
   vel::RecordingCanvas canvas_;
   vel::TextPoint caret_;
+  std::string caretLineText_;
   int topLine_ = 1;
   int lineCount_ = 0;
 };
 
-// The scripts and their loaded scenes, by size in bytes; made once, shared by the cases.
+// The scripts and their loaded scenes, by size in bytes and kind; made once, shared by the
+// cases.
 struct Script {
   std::string path;
   std::unique_ptr<KeystrokeScene> scene;
 };
-std::map<std::size_t, Script> g_scripts;
+std::map<std::pair<std::size_t, bool>, Script> g_scripts;
 
-KeystrokeScene& SceneOfSize(std::size_t bytes) {
-  Script& script = g_scripts[bytes];
+// A script whose second line is one statement after another for `bytes` bytes, without a break.
+void GenerateLongLine(const std::string& path, std::size_t bytes) {
+  static constexpr std::string_view kStatement =
+      "INSERT INTO t_log (id, msg) VALUES (42, 'it''s done'); ";
+  std::string line;
+  line.reserve(bytes);
+  while (line.size() < bytes)
+    line.append(kStatement.substr(0, std::min(kStatement.size(), bytes - line.size())));
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::fputs("-- one very long line\n", file);
+  std::fwrite(line.data(), 1, line.size(), file);
+  std::fputs("\nSELECT 1 FROM dual;\n", file);
+  std::fclose(file);
+}
+
+KeystrokeScene& SceneOf(std::size_t bytes, bool longLine) {
+  Script& script = g_scripts[{bytes, longLine}];
   if (!script.scene) {
     script.path = vel::bench::TempScriptPath();
-    vel::bench::GenerateScript(script.path, bytes);
-    script.scene = std::make_unique<KeystrokeScene>(script.path);
+    if (longLine)
+      GenerateLongLine(script.path, bytes);
+    else
+      vel::bench::GenerateScript(script.path, bytes);
+    script.scene = std::make_unique<KeystrokeScene>(script.path, longLine);
   }
   return *script.scene;
 }
@@ -216,7 +255,7 @@ void RemoveScripts() {
   std::filesystem::remove_all(JournalFolder(), error);
 }
 
-enum class Case { TypeChar, Backspace, Enter, UndoPaste, ExtendSelection };
+enum class Case { TypeChar, Backspace, Enter, UndoPaste, ExtendSelection, Blink };
 
 struct CaseInfo {
   Case which;
@@ -230,6 +269,13 @@ constexpr CaseInfo kCases[] = {
     {Case::Enter, "BM_EnterMidLine", "Enter in a line"},
     {Case::UndoPaste, "BM_UndoPasteOfTenLines", "undo a 10-line paste"},
     {Case::ExtendSelection, "BM_ShiftUpAllSelected", "Shift+Up, text selected"},
+};
+
+// At the end of a very long line, against the same on a short one.
+constexpr CaseInfo kLongLineCases[] = {
+    {Case::TypeChar, "BM_LineEndTypeChar", "type a character"},
+    {Case::Backspace, "BM_LineEndBackspace", "Backspace"},
+    {Case::Blink, "BM_LineEndCaretBlink", "a caret blink"},
 };
 
 // Per keystroke, in seconds, by benchmark name.
@@ -270,6 +316,9 @@ void Keystroke(KeystrokeScene& scene, Case which) {
     case Case::ExtendSelection:
       editor.ProcessCommand(vel::ecSelUp, '\0', nullptr);
       break;
+    case Case::Blink:
+      scene.PaintCaretCell();
+      return;
   }
   scene.PaintInvalidated();
 }
@@ -278,7 +327,7 @@ void Keystroke(KeystrokeScene& scene, Case which) {
 // and the repaint, then the caret back where it started.
 void Restore(KeystrokeScene& scene, Case which) {
   scene.ForgetRecords();
-  if (which != Case::UndoPaste && which != Case::ExtendSelection) {
+  if (which != Case::UndoPaste && which != Case::ExtendSelection && which != Case::Blink) {
     scene.Editor().ProcessCommand(vel::ecUndo, '\0', nullptr);
     scene.PaintInvalidated();
   }
@@ -287,9 +336,9 @@ void Restore(KeystrokeScene& scene, Case which) {
   scene.ForgetRecords();
 }
 
-void BM_Keystroke(benchmark::State& state, CaseInfo info, std::size_t bytes, bool journal,
-                  std::string key) {
-  KeystrokeScene& scene = SceneOfSize(bytes);
+void BM_Keystroke(benchmark::State& state, CaseInfo info, std::size_t bytes, bool longLine,
+                  bool journal, std::string key) {
+  KeystrokeScene& scene = SceneOf(bytes, longLine);
   scene.Journal(journal, JournalFolder());
   std::vector<double>& samples = g_samples[key];
   // One untimed round brings the line store's free space and the histories to their place,
@@ -297,7 +346,8 @@ void BM_Keystroke(benchmark::State& state, CaseInfo info, std::size_t bytes, boo
   Prepare(scene, info.which);
   const std::string before = scene.Fingerprint();
   Keystroke(scene, info.which);
-  const bool edited = scene.Fingerprint() != before;
+  const bool edited =
+      info.which == Case::Blink ? scene.PaintedCalls() > 0 : scene.Fingerprint() != before;
   Restore(scene, info.which);
   if (!edited) {
     state.SkipWithError("the keystroke changed neither the text nor the selection");
@@ -330,6 +380,10 @@ std::string BenchmarkName(const CaseInfo& info, std::size_t bytes, bool journal)
   return std::string(info.name) + "/" + SizeName(bytes) + (journal ? "/journal" : "");
 }
 
+std::string LineSizeName(std::size_t bytes) {
+  return bytes < (1 << 20) ? std::to_string(bytes >> 10) + "KB" : SizeName(bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -340,13 +394,29 @@ int main(int argc, char** argv) {
       for (bool journal : {false, true}) {
       if (bytes == large && large == small) continue;
       const std::string name = BenchmarkName(info, bytes, journal);
-      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, journal, name)
+      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, false, journal, name)
           ->Iterations(50)
           ->Repetitions(20)
           ->ReportAggregatesOnly(true)
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond);
       }
+  // The long line as the program edits it: with the journal on.
+  const std::size_t shortLine = std::size_t(1) << 10;
+  const std::size_t longLine = std::size_t(10) << 20;
+  auto longLineName = [](const CaseInfo& info, std::size_t bytes) {
+    return std::string(info.name) + "/" + LineSizeName(bytes);
+  };
+  for (const CaseInfo& info : kLongLineCases)
+    for (std::size_t bytes : {shortLine, longLine}) {
+      const std::string name = longLineName(info, bytes);
+      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, true, true, name)
+          ->Iterations(50)
+          ->Repetitions(20)
+          ->ReportAggregatesOnly(true)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
 
   // The runs of all cases and sizes are shuffled, so a busy moment of the machine falls on
   // both sizes alike and does not tilt their ratio; a flag given on the command line wins.
@@ -386,6 +456,15 @@ int main(int argc, char** argv) {
       std::printf("  %-22s %9.1f us on %9.1f us off (%s)  ratio %.2f\n", info.label, on * 1e6,
                   off * 1e6, SizeName(bytes).c_str(), on / off);
     }
+  std::printf("at the end of a line, journal on (aim: ratio <= 3):\n");
+  for (const CaseInfo& info : kLongLineCases) {
+    const double floor = median(longLineName(info, shortLine));
+    const double big = median(longLineName(info, longLine));
+    if (floor == 0 || big == 0) continue;
+    std::printf("  %-22s %9.1f us (%s) %9.1f us (%s)  ratio %.2f\n", info.label, floor * 1e6,
+                LineSizeName(shortLine).c_str(), big * 1e6, LineSizeName(longLine).c_str(),
+                big / floor);
+  }
   RemoveScripts();
   return 0;
 }

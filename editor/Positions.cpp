@@ -35,55 +35,40 @@ int StepCharacter(const TCodePage& cp, std::string_view s, int i, int tabWidth, 
   return i + 1;
 }
 
-// Where the run of bytes from `i` that take one cell each ends (before `stop`): the next tab,
-// or in UTF-8 the next byte of a multi-byte character. Eight bytes are looked at a time, so
-// a caret at the end of a long line is placed without stepping through it byte by byte.
-int PlainRunEnd(std::string_view s, int i, int stop, bool utf8) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  while (i + 8 <= stop) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + i, sizeof word);
-    const std::uint64_t tabs = word ^ (kOnes * '\t');
-    const bool hasTab = ((tabs - kOnes) & ~tabs & kHighBits) != 0;
-    if (hasTab || (utf8 && (word & kHighBits) != 0)) break;
-    i += 8;
-  }
-  while (i < stop && s[i] != '\t' && !(utf8 && static_cast<unsigned char>(s[i]) >= 0x80)) ++i;
-  return i;
-}
-
 }  // namespace
 
 DisplayPoint TCustomVelEdit::TextToDisplay(TextPoint point) const {
-  if (point.Line - 1 >= LineCount()) return {point.Char, point.Line};
+  if (point.Line - 1 >= LineCount() || point.Line < 1) return {point.Char, point.Line};
   std::string_view s = lines_->Get(point.Line - 1);
   const TCodePage& cp = ActiveCodePage();
   const int end = point.Char - 1;  // bytes before the point
-  const int stop = std::min(end, int(s.size()));
-  const bool utf8 = cp.GetKind() == TCodePage::Kind::Utf8;
   int cells = 0;
   int i = 0;
-  while (i < end) {
-    if (i >= int(s.size())) {
-      cells += end - i;  // virtual space: one cell per column
-      break;
-    }
-    const int runEnd = PlainRunEnd(s, i, stop, utf8);
-    cells += runEnd - i;
-    i = runEnd;
-    if (i < stop) i = StepCharacter(cp, s, i, tabWidth_, cells);
+  // A very long line is walked from its nearest mark.
+  if (TLongLines::IsLong(s) && end > TLongLines::step) {
+    const TLongLines::TCellMark mark =
+        longLines_.CellMarkAtByte(point.Line - 1, s, std::min(end, int(s.size())), tabWidth_);
+    i = mark.byte;
+    cells = mark.cells;
   }
+  i = WalkCells(cp, s, i, end, tabWidth_, cells);
+  if (i < end) cells += end - i;  // virtual space: one cell per column
   return {cells + 1, point.Line};
 }
 
 TextPoint TCustomVelEdit::DisplayToText(DisplayPoint point) const {
-  if (point.Row - 1 >= LineCount()) return {point.Column, point.Row};
+  if (point.Row - 1 >= LineCount() || point.Row < 1) return {point.Column, point.Row};
   std::string_view s = lines_->Get(point.Row - 1);
   const TCodePage& cp = ActiveCodePage();
   int cells = 0;
   int i = 0;       // bytes consumed
   int column = 0;  // column of the last character consumed
+  if (TLongLines::IsLong(s) && point.Column > TLongLines::step) {
+    const TLongLines::TCellMark mark =
+        longLines_.CellMarkBeforeCells(point.Row - 1, s, point.Column, tabWidth_);
+    i = mark.byte;
+    cells = mark.cells;
+  }
   while (cells < point.Column) {
     if (i >= int(s.size())) {
       column = i + (point.Column - cells);  // past the end each cell is one column

@@ -147,6 +147,20 @@ void TCustomVelEdit::StoreEditedLine(int index, std::string_view head, std::stri
     middle = WithoutTrailingSpaces(middle);
     if (middle.empty() && !headEndedLine) head = WithoutTrailingSpaces(head);
   }
+  // Head and tail still in their places in the line: only the middle changes, in place, so a
+  // keystroke on a very long line moves no more than the bytes after it.
+  const std::string_view stored = lines_->Get(index);
+  const char* const storedEnd = stored.data() + stored.size();
+  const bool headInPlace = head.empty() || head.data() == stored.data();
+  const bool tailInPlace =
+      tail.empty() || (!stored.empty() && tail.data() + tail.size() == storedEnd);
+  if (headInPlace && tailInPlace && head.size() + tail.size() <= stored.size() &&
+      (middle.empty() || middle.data() + middle.size() <= stored.data() ||
+       middle.data() >= storedEnd) &&
+      !(head.empty() && tail.empty())) {
+    const std::size_t removed = stored.size() - head.size() - tail.size();
+    return lines_->EditLine(index, head.size(), removed, middle);
+  }
   // A single piece goes in as it is (the store copies it, also from this very line): a large
   // paste stores most of its lines this way.
   if (head.empty() && tail.empty()) return lines_->Put(index, middle);
@@ -168,9 +182,21 @@ TextPoint TCustomVelEdit::DeleteSelectedText(TextPoint bb, TextPoint be) {
       const std::string_view first = lines_->Get(bb.Line - 1);
       const std::string_view last = lines_->Get(be.Line - 1);
       bb.Char = CharacterColumn(first, bb.Char);
-      const std::string head(BytesBetween(first, 1, bb.Char));
-      const std::string tail(BytesFrom(last, CharacterColumn(last, be.Char)));
-      const bool headEndedLine = head.size() >= first.size();
+      const std::string_view headView = BytesBetween(first, 1, bb.Char);
+      const std::string_view tailView = BytesFrom(last, CharacterColumn(last, be.Char));
+      const bool headEndedLine = headView.size() >= first.size();
+      if (bb.Line == be.Line) {
+        // Within one line the bytes between go in place, without a copy of the line.
+        if (options_.Contains(eoScrollPastEol))
+          StoreEditedLine(bb.Line - 1, headView, {}, tailView, headEndedLine);
+        else
+          lines_->EditLine(bb.Line - 1, headView.size(),
+                           first.size() - headView.size() - tailView.size(), {});
+        NotifyLinesDeleted(bb.Line, 0);
+        break;
+      }
+      const std::string head(headView);
+      const std::string tail(tailView);
       // What is left of the two lines ends where the last of them did.
       if (be.Line > bb.Line) lines_->SetLineBreak(bb.Line - 1, lines_->LineBreak(be.Line - 1));
       lines_->RemoveLines(bb.Line, be.Line - bb.Line);

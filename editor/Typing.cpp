@@ -149,31 +149,29 @@ void TCustomVelEdit::TypeCharacter(char ch) {
     } else {
       AddFirstLine(true);
       const int line = caretPos_.Line;
-      std::string s = CaretLineText();
+      // The line where it is stored: the character goes in without a copy of the line.
+      const std::string_view s = lines_->Get(line - 1);
       const bool wasEmpty = s.empty();
       const int n = int(s.size());
       const int c = caretPos_.Char;
       // Past the line's end there is nothing to overwrite: the character is added as in
       // insert mode, so an undo takes away exactly what came.
       const bool inserting = insertMode_ || c > n;
-      int fill = 0;
+      std::string pad;
       if (c > n) {
         const int k = c - n - 1;
-        const std::string pad = wasEmpty ? IndentText(k, true) : std::string(std::size_t(k), ' ');
-        s += pad;
-        fill = int(pad.size());
+        pad = wasEmpty ? IndentText(k, true) : std::string(std::size_t(k), ' ');
       }
+      const int fill = int(pad.size());
       // A fill with tabs is shorter than the columns it covers.
-      const int at = std::min(c, int(s.size()) + 1);
+      const int at = std::min(c, n + fill + 1);
       if (inserting) {
         // The old bytes before the character, then the fill and the character.
-        const std::string_view old = std::string_view(s).substr(0, std::size_t(n));
-        const std::size_t split = std::min(std::size_t(at - 1), old.size());
-        std::string middle = s.substr(split, s.size() - old.size());
+        const std::size_t split = std::min(std::size_t(at - 1), s.size());
+        std::string middle = std::move(pad);
         middle.insert(std::size_t(at - 1) - split, 1, ch);
-        const int column = wasEmpty ? int(s.size()) + 2 : c + 1;
-        StoreEditedLine(line - 1, old.substr(0, split), middle, old.substr(split),
-                        split == old.size());
+        const int column = wasEmpty ? n + fill + 2 : c + 1;
+        StoreEditedLine(line - 1, s.substr(0, split), middle, s.substr(split), split == s.size());
         SetCaretPos({column, line});
         if (fill == 0) {
           undoList_->RecordChange(urInsert, {at, line}, caretPos_, {}, smNormal);
@@ -193,9 +191,8 @@ void TCustomVelEdit::TypeCharacter(char ch) {
         // The typed character keeps the columns of a wide character it replaces.
         if (w > 1) replacement.append(std::size_t(cp.CharCells(s, std::size_t(at - 1)) - 1), ' ');
         overwritten = s.substr(std::size_t(at - 1), std::size_t(w));
-        const std::string_view view(s);
-        StoreEditedLine(line - 1, view.substr(0, std::size_t(at - 1)), replacement,
-                        view.substr(std::size_t(at - 1 + w)), false);
+        StoreEditedLine(line - 1, s.substr(0, std::size_t(at - 1)), replacement,
+                        s.substr(std::size_t(at - 1 + w)), false);
         undoList_->RecordChange(urInsert, {at, line}, {at + int(replacement.size()), line},
                                 overwritten, smNormal);
         SetCaretPos({c + 1, line});
@@ -267,7 +264,8 @@ void TCustomVelEdit::DeleteLastCharacter() {
       const TextPoint before = caretPos_;
       const int line = before.Line;
       const int c = before.Char;
-      std::string s = CaretLineText();
+      // The line where it is stored: the deletion copies none of it.
+      const std::string_view s = LineCount() > 0 ? lines_->Get(line - 1) : std::string_view();
       const int n = int(s.size());
       std::string removed;
       std::string removedBreak;  // the break a join took, for the history
@@ -295,6 +293,7 @@ void TCustomVelEdit::DeleteLastCharacter() {
       } else if (c == 1) {
         if (line > 1) {
           const std::string previous(lines_->Get(line - 2));
+          const std::string joined(s);  // the line goes before the join stores it
           const int column = int(previous.size()) + 1;
           removed = kLineBreak;
           removedBreak = BreakLetterOf(line - 1);
@@ -303,7 +302,7 @@ void TCustomVelEdit::DeleteLastCharacter() {
           lines_->Delete(line - 1);
           NotifyLinesDeleted(line - 1, 1);
           // Both lines keep their bytes, as the deletion of the line break keeps them.
-          StoreEditedLine(line - 2, previous, {}, s, true);
+          StoreEditedLine(line - 2, previous, {}, joined, true);
           SetCaretPos({column, line - 1});
         }
       } else {
@@ -368,11 +367,11 @@ void TCustomVelEdit::DeleteCharacter() {
       RefreshRememberedColumn();
       const int line = caretPos_.Line;
       const int c = caretPos_.Char;
-      std::string s = CaretLineText();
+      const std::string_view s = lines_->Get(line - 1);
       const int n = int(s.size());
       if (c <= n) {
         const int w = ActiveCodePage().CharLength(s, std::size_t(c - 1));
-        const std::string removed = s.substr(std::size_t(c - 1), std::size_t(w));
+        const std::string removed(s.substr(std::size_t(c - 1), std::size_t(w)));
         StoreEditedLine(line - 1, std::string_view(s).substr(0, std::size_t(c - 1)), {},
                         std::string_view(s).substr(std::size_t(c - 1 + w)), false);
         undoList_->RecordChange(urDeleteAfterCaret, caretPos_, {c + w, line}, removed, smNormal);

@@ -14,17 +14,27 @@
 
 namespace vel {
 
+void TCustomVelEdit::ScanLine(int index) {
+  const std::string_view text = lines_->Get(index);
+  if (TLongLines::IsLong(text)) {
+    const TRangeState end =
+        longLines_.EndState(index, text, highlighter_->CurrentRange(), *highlighter_);
+    highlighter_->RestoreRange(end);
+    return;
+  }
+  highlighter_->StartLine(text, index);
+  highlighter_->ScanToLineEnd();
+}
+
 int TCustomVelEdit::RescanFrom(int index) {
   const int count = LineCount();
   if (index >= count - 1) return index;  // no stored state depends on the last line
-  highlighter_->StartLine(lines_->Get(index), index);
-  highlighter_->ScanToLineEnd();
+  ScanLine(index);
   int j = index + 1;
   // Lines past the valid prefix have no state to agree with: they are worked out later.
   while (j < rangesValid_ && highlighter_->CurrentRange() != lines_->GetLineRange(j)) {
     lines_->SetLineRange(j, std::int32_t(highlighter_->CurrentRange()));
-    highlighter_->StartLine(lines_->Get(j), j);
-    highlighter_->ScanToLineEnd();
+    ScanLine(j);
     if (++j == count) break;
   }
   return j - 1;
@@ -32,12 +42,12 @@ int TCustomVelEdit::RescanFrom(int index) {
 
 void TCustomVelEdit::RescanAll() {
   rangesValid_ = 0;
+  longLines_.Clear();
   if (!highlighter_ || LineCount() == 0) return;
   highlighter_->ClearRange();
   for (int i = 0; i < LineCount(); ++i) {
     lines_->SetLineRange(i, std::int32_t(highlighter_->CurrentRange()));
-    highlighter_->StartLine(lines_->Get(i), i);
-    highlighter_->ScanToLineEnd();
+    ScanLine(i);
   }
   rangesValid_ = LineCount();
 }
@@ -51,15 +61,11 @@ void TCustomVelEdit::EnsureRangesThrough(int index) {
     highlighter_->ClearRange();
   } else {
     highlighter_->RestoreRange(lines_->GetLineRange(i - 1));
-    highlighter_->StartLine(lines_->Get(i - 1), i - 1);
-    highlighter_->ScanToLineEnd();
+    ScanLine(i - 1);
   }
   for (; i <= index; ++i) {
     lines_->StoreLineRange(i, std::int32_t(highlighter_->CurrentRange()));
-    if (i < index) {
-      highlighter_->StartLine(lines_->Get(i), i);
-      highlighter_->ScanToLineEnd();
-    }
+    if (i < index) ScanLine(i);
   }
   rangesValid_ = index + 1;
 }
@@ -93,6 +99,7 @@ void TCustomVelEdit::GrowMaxLeftCharFor(std::string_view text) {
 void TCustomVelEdit::ListLineAdded(int index, std::string_view text) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
   const int added = LineCount() - trackedLineCount_;
+  longLines_.LinesMoved(index, added, 0);
   if (changeTracker_) changeTracker_->LinesInserted(index, added);
   trackedLineCount_ = LineCount();
   // Appended inside a caller's update (a load): worked out when needed.
@@ -112,6 +119,7 @@ void TCustomVelEdit::ListLineDeleted(int index) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
   const int removed = trackedLineCount_ - LineCount();
   trackedLineCount_ = LineCount();
+  longLines_.LinesMoved(index, 0, removed);
   ShiftValidRanges(index, 0, removed);
   RescanAfterLineChange(index);
   InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
@@ -122,6 +130,7 @@ void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
   if (changeTracker_) changeTracker_->LinesInserted(index, 1);
   trackedLineCount_ = LineCount();
+  longLines_.LinesMoved(index, 1, 0);
   ShiftValidRanges(index, 1, 0);
   RescanAfterLineChange(index);
   InvalidateTextLines(index + 1, topLine_ + visibleLineCount_);
@@ -131,6 +140,9 @@ void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
 
 void TCustomVelEdit::ListLineReplaced(int index, std::string_view text) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
+  // An in-place edit moved the line's marks already.
+  if (index != lineEditedInPlace_) longLines_.LineReplaced(index);
+  lineEditedInPlace_ = -1;
   if (changeTracker_) changeTracker_->LineReplaced(index);
   int last = index + 1;
   if (highlighter_ && index < rangesValid_) {
@@ -169,6 +181,7 @@ void TCustomVelEdit::SetHighlighter(TVelCustomHighlighter* value) {
 
 // Attributes, Enabled or the word lists changed: the cell and the colours may differ.
 void TCustomVelEdit::HighlighterChanged(void*) {
+  longLines_.Clear();
   MeasureCharacterCell();
   RecalcVisibleArea(true);
   Invalidate();
@@ -177,6 +190,7 @@ void TCustomVelEdit::HighlighterChanged(void*) {
 // The highlighter is going away: forget it without a rescan; the states stay.
 void TCustomVelEdit::HighlighterDestroyed() {
   highlighter_ = nullptr;
+  longLines_.Clear();
   if (destroying_) return;
   MeasureCharacterCell();
   RecalcVisibleArea(true);

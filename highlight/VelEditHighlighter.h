@@ -104,6 +104,9 @@ class TVelCustomHighlighter {
   virtual void NextToken() = 0;
   virtual void StartLine(std::string_view text, int lineIndex) = 0;
   virtual void RestoreRange(TRangeState) {}
+  // Starts at byte `start` of `text`, a token's first byte in a scan of the same text from its
+  // start, with the state there restored; false for a scanner that only starts at the start.
+  virtual bool StartLineAt(std::string_view, int, std::size_t) { return false; }
   virtual void ClearRange() {}
   void ScanToLineEnd();
 

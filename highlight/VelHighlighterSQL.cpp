@@ -330,6 +330,15 @@ void TSQLHighlighter::StartLine(std::string_view text, int /*lineIndex*/) {
   NextToken();
 }
 
+bool TSQLHighlighter::StartLineAt(std::string_view text, int /*lineIndex*/, std::size_t start) {
+  line_ = text;
+  run_ = std::min(start, text.size());
+  codePage_ = &ActiveCodePage();
+  utf8_ = codePage_->GetKind() == TCodePage::Kind::Utf8;
+  NextToken();
+  return true;
+}
+
 void TSQLHighlighter::NextToken() {
   tokenPos_ = run_;
   switch (range_) {

@@ -95,6 +95,7 @@ class TSQLHighlighter : public TVelCustomHighlighter {
   // The scanning protocol. `text` stays referenced until the line's last token has been read;
   // the scanner never reads beyond its end.
   void StartLine(std::string_view text, int lineIndex) override;
+  bool StartLineAt(std::string_view text, int lineIndex, std::size_t start) override;
   void NextToken() override;
   bool AtLineEnd() const override { return tokenId_ == tokLineEnd; }
   std::string_view TokenText() const override;

@@ -311,23 +311,35 @@ void TRecoveryJournal::LineReplacing(int index) {
     oldLine_ = index;
     oldText_.assign(lines_.Get(index));
   }
+  edit_.line = -1;
+  Cover(index, index + 1);
+}
+
+void TRecoveryJournal::LineEdited(int index, std::size_t offset, std::size_t removed,
+                                  std::size_t inserted) {
+  if (!Ready()) return;
+  if (!spanActive_) edit_ = {index, offset, removed, inserted};
+  else if (oldLine_ < 0) edit_.line = -1;  // a second change: the lines are written whole
   Cover(index, index + 1);
 }
 
 void TRecoveryJournal::LinesInserted(int index, int count) {
   if (!Ready()) return;
+  edit_.line = -1;
   Cover(index, index);
   newEnd_ += count;
 }
 
 void TRecoveryJournal::LinesRemoving(int index, int count) {
   if (!Ready()) return;
+  edit_.line = -1;
   Cover(index, index + count);
   newEnd_ -= count;
 }
 
 void TRecoveryJournal::BreaksChanged(int index, int count) {
   if (!Ready()) return;
+  edit_.line = -1;
   Cover(index, index + count);
   breaksTouched_ = true;
 }
@@ -335,14 +347,21 @@ void TRecoveryJournal::BreaksChanged(int index, int count) {
 void TRecoveryJournal::Flush() {
   if (!spanActive_) return;
   spanActive_ = false;
-  const bool oneLine = oldLine_ == first_ && removed_ == 1 && newEnd_ == first_ + 1 &&
-                       !breaksTouched_;
+  const bool sameLines = removed_ == 1 && newEnd_ == first_ + 1 && !breaksTouched_;
+  const bool oneLine = oldLine_ == first_ && sameLines;
+  const bool oneEdit = edit_.line == first_ && sameLines;
+  const TLineEdit edit = edit_;
   oldLine_ = -1;
+  edit_.line = -1;
   breaksTouched_ = false;
   if (fd_ < 0) return;
   payload_.clear();
   TJournalRecordType type = jrLines;
-  if (oneLine) {
+  if (oneEdit) {
+    type = jrText;
+    EncodeText(payload_, first_, edit.offset, edit.removed,
+               lines_.Get(first_).substr(edit.offset, edit.inserted));
+  } else if (oneLine) {
     // Only the bytes that changed: a keystroke on a long line writes a few bytes.
     const std::string_view now = lines_.Get(first_);
     const std::string_view old = oldText_;

@@ -56,6 +56,8 @@ class TRecoveryJournal : public TLineStoreObserver {
 
   void LineReplacing(int index) override;
   void LineReplaced(int) override {}
+  void LineEdited(int index, std::size_t offset, std::size_t removed,
+                  std::size_t inserted) override;
   void LinesInserted(int index, int count) override;
   void LinesRemoving(int index, int count) override;
   void BreaksChanged(int index, int count) override;
@@ -114,6 +116,11 @@ class TRecoveryJournal : public TLineStoreObserver {
   bool breaksTouched_ = false;
   int oldLine_ = -1;     // a line whose old text was kept when the span began with it
   std::string oldText_;
+  // The span began with an edit in one line, known by its place: nothing was copied.
+  struct TLineEdit {
+    int line = -1;
+    std::size_t offset = 0, removed = 0, inserted = 0;
+  } edit_;
   std::string record_;
   std::string payload_;
 

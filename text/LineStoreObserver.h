@@ -3,6 +3,8 @@
 // it. The recovery journal is one.
 #pragma once
 
+#include <cstddef>
+
 namespace vel {
 
 class TLineStoreObserver {
@@ -11,6 +13,9 @@ class TLineStoreObserver {
   // Line `index` is about to get a new text; it still holds the old one.
   virtual void LineReplacing(int index) = 0;
   virtual void LineReplaced(int index) = 0;
+  // Bytes [offset, offset + removed) of line `index` became the `inserted` bytes at offset.
+  virtual void LineEdited(int index, std::size_t offset, std::size_t removed,
+                          std::size_t inserted) = 0;
   virtual void LinesInserted(int index, int count) = 0;
   // Lines index..index+count-1 are about to go; they still hold their text.
   virtual void LinesRemoving(int index, int count) = 0;

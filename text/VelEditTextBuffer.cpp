@@ -129,24 +129,28 @@ void TVelEditStringList::Reserve(int needed) {
   Reallocate(int(std::min<long long>(INT_MAX, std::max<long long>(grown, needed))));
 }
 
-std::uint32_t TVelEditStringList::OwnText(std::string_view text) {
-  if (text.empty()) return 0;
-  if (text.size() > UINT32_MAX) throw std::bad_alloc();
-  auto bytes = std::make_unique_for_overwrite<char[]>(text.size());
+std::uint32_t TVelEditStringList::OwnText(std::string_view text, std::size_t room) {
+  if (text.empty() && room == 0) return 0;
+  room = std::max(room, text.size());
+  if (room > UINT32_MAX) throw std::bad_alloc();
+  auto bytes = std::make_unique_for_overwrite<char[]>(room);
   std::memcpy(bytes.get(), text.data(), text.size());
   std::uint32_t slot;
   if (!freeTexts_.empty()) {
     slot = freeTexts_.back();
     freeTexts_.pop_back();
     texts_[slot] = std::move(bytes);
+    textRoom_[slot] = std::uint32_t(room);
   } else {
     if (texts_.size() >= TVelEditStringRec::kOwnedTag) throw std::bad_alloc();
     if (texts_.size() == texts_.capacity()) {
       // Releasing must not allocate: the free list always has room for every slot.
       texts_.reserve(texts_.size() + texts_.size() / 2 + 16);
+      textRoom_.reserve(texts_.capacity());
       freeTexts_.reserve(texts_.capacity());
     }
     slot = std::uint32_t(texts_.size());
+    textRoom_.push_back(std::uint32_t(room));
     texts_.push_back(std::move(bytes));
   }
   return slot | TVelEditStringRec::kOwnedTag;
@@ -166,6 +170,7 @@ void TVelEditStringList::ReleaseAll() noexcept {
   breakCounts_ = {};
   block_.reset();
   std::vector<std::unique_ptr<char[]>>().swap(texts_);
+  std::vector<std::uint32_t>().swap(textRoom_);
   std::vector<std::uint32_t>().swap(freeTexts_);
 }
 
@@ -241,6 +246,70 @@ void TVelEditStringList::Put(int index, std::string_view text) {
   rec.lengthAndFlags = (rec.lengthAndFlags & ~7u) | sfLengthStale;
   longestLineIndex_ = -1;
   if (observer_) observer_->LineReplaced(index);
+  if (OnLineReplaced) OnLineReplaced(index, Get(index));
+}
+
+void TVelEditStringList::EditLine(int index, std::size_t offset, std::size_t removed,
+                                  std::string_view text) {
+  CheckIndex(index, count_);
+  TVelEditStringRec& rec = Rec(index);
+  const std::size_t length = rec.length;
+  offset = std::min(offset, length);
+  removed = std::min(removed, length - offset);
+  const std::size_t newLength = length - removed + text.size();
+  if (newLength > UINT32_MAX) throw std::bad_alloc();
+  TUpdateGuard guard(*this);
+  if (OnLinesChanging) OnLinesChanging(index, 1, false);
+  // The display length follows the change when neither the line nor the change holds a tab.
+  const std::string_view old = TextOf(rec);
+  int displayLength = -1;
+  bool shorter = false;
+  if ((rec.Flags() & (sfNoTabs | sfLengthStale)) == sfNoTabs && rec.DisplayLength() >= 0 &&
+      rec.DisplayLength() < int(TVelEditStringRec::kMaxLength) &&
+      text.find('\t') == std::string_view::npos) {
+    const int goneCells = DisplayCells(old.substr(offset, removed));
+    const int newCells = DisplayCells(text);
+    displayLength = rec.DisplayLength() - goneCells + newCells;
+    shorter = goneCells > newCells;
+  }
+  const bool owned = rec.length > 0 && (rec.ref & TVelEditStringRec::kOwnedTag);
+  const std::uint32_t slot = rec.ref & ~TVelEditStringRec::kOwnedTag;
+  if (owned && newLength > 0 && newLength <= textRoom_[slot]) {
+    char* bytes = texts_[slot].get();
+    std::memmove(bytes + offset + text.size(), bytes + offset + removed,
+                 length - offset - removed);
+    if (!text.empty()) std::memcpy(bytes + offset, text.data(), text.size());
+  } else if (newLength > 0) {
+    // A line edited in place gets room to grow, so the next keystroke copies nothing.
+    const std::size_t room = std::min<std::size_t>(UINT32_MAX, newLength + newLength / 8 + 16);
+    std::string_view head = old.substr(0, offset);
+    std::string_view tail = old.substr(offset + removed);
+    const std::uint32_t ref = OwnText(head, room);
+    char* bytes = texts_[ref & ~TVelEditStringRec::kOwnedTag].get();
+    if (!text.empty()) std::memcpy(bytes + offset, text.data(), text.size());
+    std::memcpy(bytes + offset + text.size(), tail.data(), tail.size());
+    ReleaseText(rec);
+    rec.ref = ref;
+  } else {
+    ReleaseText(rec);
+    rec.ref = 0;
+  }
+  rec.length = std::uint32_t(newLength);
+  if (displayLength >= 0) {
+    rec.Set(displayLength, sfNoTabs);
+    // The longest line stays known unless it got shorter.
+    if (longestLineIndex_ == index) {
+      if (shorter) longestLineIndex_ = -1;
+    } else if (longestLineIndex_ >= 0 && longestLineIndex_ < count_ &&
+               displayLength > Rec(longestLineIndex_).DisplayLength()) {
+      longestLineIndex_ = index;
+    }
+  } else {
+    rec.lengthAndFlags = (rec.lengthAndFlags & ~7u) | sfLengthStale;
+    longestLineIndex_ = -1;
+  }
+  if (observer_) observer_->LineEdited(index, offset, removed, text.size());
+  if (OnLineEdited) OnLineEdited(index, offset, removed, text.size());
   if (OnLineReplaced) OnLineReplaced(index, Get(index));
 }
 
@@ -338,6 +407,7 @@ void TVelEditStringList::RemoveLines(int index, int numLines) {
     // No line refers to the loaded bytes or the owned texts any more.
     block_.reset();
     texts_.clear();
+    textRoom_.clear();
     freeTexts_.clear();
   }
   longestLineIndex_ = -1;

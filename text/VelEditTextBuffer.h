@@ -114,6 +114,11 @@ class TVelEditStringList : public TStrings {
   // The bytes a save writes: every line with its break.
   std::string SavedText() const;
 
+  // Replaces `removed` bytes at `offset` of line `index` with `text`, in place: on a line that
+  // was edited before, a keystroke at its end moves no other byte. `text` must not point into
+  // the line. Announced as a replacement of the line, after OnLineEdited.
+  void EditLine(int index, std::size_t offset, std::size_t removed, std::string_view text);
+
   // Blocks of lines.
   void RemoveLines(int index, int numLines);
   void InsertEmptyLines(int index, int numLines);
@@ -158,6 +163,10 @@ class TVelEditStringList : public TStrings {
   TVelStringListIndexEvent OnLineDeleted;
   TVelStringListLineEvent OnLineInserted;
   TVelStringListLineEvent OnLineReplaced;
+  // Bytes [offset, offset + removed) of a line became `inserted` new ones; OnLineReplaced
+  // follows.
+  std::function<void(int index, std::size_t offset, std::size_t removed, std::size_t inserted)>
+      OnLineEdited;
   // Before a change, while the lines still hold their old text.
   TVelStringListRangeEvent OnLinesChanging;
 
@@ -203,7 +212,7 @@ class TVelEditStringList : public TStrings {
   void Reserve(int needed);
   void Reallocate(int physical);
   void InsertRecord(int index, std::string_view text);
-  std::uint32_t OwnText(std::string_view text);
+  std::uint32_t OwnText(std::string_view text, std::size_t room = 0);
   void ReleaseText(const TVelEditStringRec& rec) noexcept;
   void ReleaseAll() noexcept;
   void AppendLoaded(std::size_t offset, std::size_t length, TVelLineBreakStyle lineBreak);
@@ -227,6 +236,7 @@ class TVelEditStringList : public TStrings {
   TLineStoreObserver* observer_ = nullptr;
   int held_ = 0;
   std::vector<std::unique_ptr<char[]>> texts_;  // owned line texts
+  std::vector<std::uint32_t> textRoom_;         // the bytes allocated for each of texts_
   std::vector<std::uint32_t> freeTexts_;        // reusable slots of texts_
 
   int storeTabWidth_ = 8;

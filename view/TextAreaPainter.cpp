@@ -228,14 +228,14 @@ void TTextAreaPainter::BeginLines() {
 void TTextAreaPainter::EndLines() { drawer_.DetachDC(); }
 
 int TTextAreaPainter::PastCharacterStart(int column) const {
-  if (column <= 1 || column > lineCells_) return column;
+  if (column <= lineStartCells_ + 1 || column > lineCells_) return column;
   if (cellsAreBytes_)
-    return codePage_.ByteType(lineText_, static_cast<std::size_t>(column - 1)) ==
+    return codePage_.ByteType(lineText_, static_cast<std::size_t>(column - lineStartCells_ - 1)) ==
                    TMbcsByteType::mbTrailByte
                ? column + 1
                : column;
   std::size_t i = 0;
-  int at = 1;
+  int at = lineStartCells_ + 1;
   while (i < lineText_.size()) {
     int cells = codePage_.CharCells(lineText_, i);
     if (column < at + cells) return at < column ? at + cells : column;
@@ -264,13 +264,21 @@ void TTextAreaPainter::BeginLine(int line) {
   }
 
   TVelEditStringList& lines = editor_.Lines();
-  if (lines.Flags(line - 1) & sfNoTabs) {
-    lineText_ = lines.Get(line - 1);
+  const std::string_view raw = lines.Get(line - 1);
+  lineStartCells_ = 0;
+  scanStart_ = 0;
+  windowed_ = false;
+  if (TLongLines::IsLong(raw)) {
+    TakeWindow(line, raw);
+  } else if (lines.Flags(line - 1) & sfNoTabs) {
+    lineText_ = raw;
   } else {
     expanded_ = lines.ExpandedLine(line - 1);
     lineText_ = expanded_;
   }
-  lineCells_ = cellsAreBytes_ ? static_cast<int>(lineText_.size()) : TextCellCount(lineText_);
+  if (!windowed_) scanText_ = lineText_;
+  lineCells_ = lineStartCells_ + (cellsAreBytes_ ? static_cast<int>(lineText_.size())
+                                                 : TextCellCount(lineText_));
 
   lineSelStart_ = lineSelEnd_ = 0;
   complexLine_ = false;
@@ -307,6 +315,56 @@ void TTextAreaPainter::BeginLine(int line) {
   lineSelected_ = !complexLine_ && lineSelStart_ > 0;
   tokenRect_ = lineRect_;
   accu_.Clear();
+}
+
+// A very long line is painted from a window around its painted cells: from a token boundary
+// with a known scanner state (or the first painted character) to a little past the last
+// painted cell, its tabs expanded from the window's first cell on.
+void TTextAreaPainter::TakeWindow(int line, std::string_view raw) {
+  constexpr int kMarginCells = 256;  // room for the last painted token to end as it does
+  windowed_ = true;
+  const int firstByte = std::max(editor_.DisplayToText({firstColumn_, line}).Char, 1) - 1;
+  int start = std::min(firstByte, int(raw.size()));
+  TVelCustomHighlighter* highlighter = editor_.Highlighter();
+  if (highlighter && highlighter->Enabled()) {
+    const TLongLines::TScanMark mark = editor_.LongLines().ScanMarkAt(
+        line - 1, raw, start, TRangeState(editor_.Lines().GetLineRange(line - 1)), *highlighter);
+    start = mark.byte;
+    scanState_ = mark.state;
+  }
+  int end = std::max(editor_.DisplayToText({lastColumn_ + 1 + kMarginCells, line}).Char, 1) - 1;
+  end = std::clamp(end, start, int(raw.size()));
+  lineStartCells_ = editor_.TextToDisplay({start + 1, line}).Column - 1;
+  // The scanner sees the byte before the window too, as it looks back one byte.
+  const int lookBack = start > 0 && raw[std::size_t(start - 1)] != '\t' ? 1 : 0;
+  const std::string_view piece = raw.substr(std::size_t(start - lookBack),
+                                            std::size_t(end - start + lookBack));
+  if (piece.find('\t') == std::string_view::npos) {
+    scanText_ = piece;
+  } else {
+    expanded_.clear();
+    if (lookBack) expanded_.push_back(piece[0]);
+    // As the store expands a whole line: a tab becomes tab bytes up to the next stop.
+    const int width = editor_.Lines().StoreTabWidth();
+    int cells = lineStartCells_;
+    for (std::size_t i = std::size_t(lookBack); i < piece.size();) {
+      if (piece[i] == '\t') {
+        const int n = width <= 1 ? 1 : width - cells % width;
+        expanded_.append(std::size_t(n), width <= 1 ? ' ' : '\t');
+        cells += n;
+        ++i;
+      } else {
+        const std::size_t n = std::max(1, codePage_.CharLength(piece, i));
+        cells += codePage_.CharCells(piece, i);
+        expanded_.append(piece.substr(i, n));
+        i += n;
+      }
+    }
+    scanText_ = expanded_;
+  }
+  scanStart_ = std::size_t(lookBack);
+  lineText_ = scanText_.substr(scanStart_);
+  windowReachesEnd_ = end == int(raw.size());
 }
 
 // Every match of the find bar's search in the painted part of the line gets a frame in the
@@ -351,7 +409,8 @@ void TTextAreaPainter::EndLine() {
 }
 
 void TTextAreaPainter::PaintPlainLine() {
-  accu_.Start(lineText_, lineCells_, 0, normalFg_, normalBg_, fontStyle_);
+  accu_.Start(lineText_, lineCells_ - lineStartCells_, lineStartCells_, normalFg_, normalBg_,
+              fontStyle_);
   const std::string_view text = accu_.Text();
   if (complexLine_) {
     // Each part in its own rectangle within the line: before, after, then the selected part.
@@ -359,28 +418,37 @@ void TTextAreaPainter::PaintPlainLine() {
       SetColors(fg, bg);
       tokenRect_ = {std::max(lineRect_.Left, ColumnX(first)), lineRect_.Top,
                     std::min(lineRect_.Right, ColumnX(last)), lineRect_.Bottom};
-      PaintPiece(text, accu_.Cells(), 0, first, last);
+      PaintPiece(text, accu_.Cells(), lineStartCells_, first, last);
     };
     part(firstColumn_, lineSelStart_, normalFg_, normalBg_);
     part(lineSelEnd_, lastColumn_, normalFg_, normalBg_);
     part(lineSelStart_, lineSelEnd_, selFg_, selBg_);
     return;
   }
-  if (showSpecialChars_) accu_.Append(SpecialMarkText(TSpecialMark::LineEnd), 1);
+  if (showSpecialChars_ && (!windowed_ || windowReachesEnd_))
+    accu_.Append(SpecialMarkText(TSpecialMark::LineEnd), 1);
   if (lineSelected_)
     SetColors(selFg_, selBg_);
   else
     SetColors(normalFg_, normalBg_);
-  PaintPiece(accu_.Text(), accu_.Cells(), 0, firstColumn_, lastColumn_);
+  PaintPiece(accu_.Text(), accu_.Cells(), lineStartCells_, firstColumn_, lastColumn_);
 }
 
 // Token by token from the state stored for the line; tokens outside the painted columns are
 // skipped, the rest merge in the accumulator.
 void TTextAreaPainter::PaintHighlightedLine(TVelCustomHighlighter& highlighter, int line) {
-  highlighter.RestoreRange(editor_.Lines().GetLineRange(line - 1));
-  highlighter.StartLine(lineText_, line - 1);
+  if (windowed_) {
+    highlighter.RestoreRange(scanState_);
+    if (!highlighter.StartLineAt(scanText_, line - 1, scanStart_)) {
+      highlighter.RestoreRange(editor_.Lines().GetLineRange(line - 1));
+      highlighter.StartLine(scanText_, line - 1);
+    }
+  } else {
+    highlighter.RestoreRange(editor_.Lines().GetLineRange(line - 1));
+    highlighter.StartLine(lineText_, line - 1);
+  }
   const TVelHighlighterAttributes* lastAdded = nullptr;
-  int cellsBefore = 0;
+  int cellsBefore = lineStartCells_;
   while (!highlighter.AtLineEnd()) {
     const std::string_view token = highlighter.TokenText();
     const int cells = cellsAreBytes_ ? int(token.size()) : TextCellCount(token);
@@ -396,7 +464,7 @@ void TTextAreaPainter::PaintHighlightedLine(TVelCustomHighlighter& highlighter, 
     cellsBefore += cells;
     highlighter.NextToken();
   }
-  if (showSpecialChars_) {
+  if (showSpecialChars_ && (!windowed_ || windowReachesEnd_)) {
     // The pilcrow takes the comment's colours after a comment, else the whitespace's.
     const TVelHighlighterAttributes* comment = highlighter.StandardAttribute(saComment);
     const TVelHighlighterAttributes* marks =

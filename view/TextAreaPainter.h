@@ -119,6 +119,8 @@ class TTextAreaPainter {
   void FillWithEditorBackground(const TRect& rect);
   void DrawRightEdge(int top, int bottom);
   void SummariseSelection();
+  // The painted part of a very long line, and where its scan starts.
+  void TakeWindow(int line, std::string_view raw);
   // Moves a selection end off the second cell of a character onto the cell after it.
   int PastCharacterStart(int column) const;
   // Paints columns first..last of the accumulated piece, the token rectangle ending at the left
@@ -159,9 +161,16 @@ class TTextAreaPainter {
   std::string expanded_;  // the current line when its tabs had to be expanded
   int nextLineTop_ = 0;
 
-  // Per line.
+  // Per line. A very long line is painted from a window: lineText_ then starts after
+  // lineStartCells_ cells, and scanText_ holds it with the byte before it, from scanStart_ on.
   std::string_view lineText_;
   int lineCells_ = 0;
+  int lineStartCells_ = 0;
+  bool windowed_ = false;
+  bool windowReachesEnd_ = false;
+  std::string_view scanText_;
+  std::size_t scanStart_ = 0;
+  std::intptr_t scanState_ = 0;
   TRect lineRect_;
   TRect tokenRect_;
   int lineSelStart_ = 0, lineSelEnd_ = 0;

@@ -29,6 +29,11 @@ TCustomVelEdit::TCustomVelEdit() {
   lines_->OnLineInserted = [this](int index, std::string_view text) {
     ListLineInserted(index, text);
   };
+  lines_->OnLineEdited = [this](int index, std::size_t offset, std::size_t removed,
+                                std::size_t inserted) {
+    longLines_.LineEdited(index, offset, removed, inserted);
+    lineEditedInPlace_ = index;
+  };
   lines_->OnLineReplaced = [this](int index, std::string_view text) {
     ListLineReplaced(index, text);
   };
@@ -135,6 +140,7 @@ TCustomVelEdit::~TCustomVelEdit() {
   lines_->OnLineDeleted = nullptr;
   lines_->OnLineInserted = nullptr;
   lines_->OnLineReplaced = nullptr;
+  lines_->OnLineEdited = nullptr;
   lines_.reset();
 }
 
@@ -636,6 +642,7 @@ void TCustomVelEdit::ListUpdateEnd() {
 void TCustomVelEdit::ListCleared() {
   ++textVersion_;
   if (textOffsets_) textOffsets_->Reset();
+  longLines_.Clear();
   rangesValid_ = 0;
   trackedLineCount_ = 0;
   undoList_->DiscardAll();

@@ -24,6 +24,7 @@
 #include "text/VelEditTextBuffer.h"
 #include "text/VelEditMiscProcs.h"
 #include "text/VelEditUndo.h"
+#include "view/LongLines.h"
 #include "view/VelEditMiscClasses.h"
 
 namespace vel {
@@ -293,6 +294,11 @@ class TCustomVelEdit {
   void RescanAll();
   // Works out the stored states up to line index (0-based) where a load left them open.
   void EnsureRangesThrough(int index);
+  // Scans line index from the state the highlighter holds to its end; a very long line from
+  // its marks.
+  void ScanLine(int index);
+  // The marks along very long lines (cells and scanner states), kept as lines change.
+  TLongLines& LongLines() const { return longLines_; }
 
   // Painting: the whole control for a clip rectangle (the backend's paint entry point).
   void Paint(ICanvas& canvas, const TRect& clip);
@@ -732,6 +738,9 @@ class TCustomVelEdit {
   IWindowHost* host_ = nullptr;  // the backend's window; not owned
   TVelCustomHighlighter* highlighter_ = nullptr;  // not owned; tells us when it goes
   int rangesValid_ = 0;        // lines whose stored range states are up to date
+  // Marks along the very long lines in use; -1 or the line an in-place edit just changed.
+  mutable TLongLines longLines_;
+  int lineEditedInPlace_ = -1;
   int trackedLineCount_ = 0;   // the line count the line events were last seen with
 
   // Owned parts, in creation order.

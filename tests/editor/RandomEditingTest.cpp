@@ -827,6 +827,63 @@ class EditingRun {
     }
   }
 
+  // Display cells before a byte, walked from the line's start.
+  int CellsBefore(std::string_view line, int bytes) const {
+    const TCodePage& cp = ActiveCodePage();
+    const int tab = editor_.TabWidth();
+    int cells = 0;
+    std::size_t i = 0;
+    while (int(i) < bytes && i < line.size()) {
+      if (line[i] == '\t') {
+        cells += tab - cells % tab;
+        ++i;
+      } else {
+        cells += cp.CharCells(line, i);
+        i += std::size_t(std::max(cp.CharLength(line, i), 1));
+      }
+    }
+    return cells + std::max(0, bytes - int(i));
+  }
+
+  // Columns and cells convert as a walk from each line's start says, also where marks along
+  // long lines shorten the walk, and the store's display lengths hold.
+  bool CheckColumns() {
+    const TVelEditStringList& lines = editor_.Lines();
+    for (int i = 0; i < lines.Count(); ++i) {
+      const std::string_view line = lines.Get(i);
+      const int size = int(line.size());
+      for (int bytes : {size, size / 2, size / 3, size + 2}) {
+        const int expected = CellsBefore(line, bytes) + 1;
+        const int shown = editor_.TextToDisplay({bytes + 1, i + 1}).Column;
+        // Inside a character the walk stops after it; only character starts are compared.
+        if (bytes < size && CellsBefore(line, bytes) != CellsBefore(line, bytes + 1) - 1 &&
+            ActiveCodePage().GetKind() == TCodePage::Kind::Utf8)
+          continue;
+        if (shown != expected) {
+          ADD_FAILURE() << "byte " << bytes << " of line " << i + 1 << " shows at column "
+                        << shown << ", a walk gives " << expected << "\n" << Where();
+          return false;
+        }
+        const int back = editor_.DisplayToText({expected, i + 1}).Char;
+        if (bytes <= size && CellsBefore(line, back - 1) + 1 != expected &&
+            line.find('\t') == std::string_view::npos) {
+          ADD_FAILURE() << "column " << expected << " of line " << i + 1 << " gives byte "
+                        << back - 1 << " for " << bytes << "\n" << Where();
+          return false;
+        }
+      }
+      const int stored = lines.DisplayLength(i);
+      if (stored >= 0 && !(lines.Flags(i) & sfLengthStale) &&
+          line.find('\t') == std::string_view::npos &&
+          stored != CellsBefore(line, size)) {
+        ADD_FAILURE() << "line " << i + 1 << " is stored as " << stored << " cells long, it has "
+                      << CellsBefore(line, size) << "\n" << Where();
+        return false;
+      }
+    }
+    return true;
+  }
+
   bool Check() {
     // Where characters take several bytes the caret's column says less about the edit.
     FollowMarks(marksModelled_ && pools_.modelled);
@@ -892,6 +949,7 @@ class EditingRun {
         }
       }
     }
+    if (step_ % 4 == 0 && !CheckColumns()) return false;
     if (step_ % 4 == 0) {
       const std::vector<std::int32_t> stored = fixture_.StoredStates();
       const std::vector<std::int32_t> scanned = fixture_.FreshStates();
@@ -991,6 +1049,23 @@ TEST_F(RandomEditor, SeededRunsKeepTextHistoryAndStates) {
 TEST_F(RandomEditor, SeededRunsInUtf8NeverCutACharacter) {
   TCodePageScope utf8{TCodePage::Utf8()};
   RunSeeds(*this, editor, kUtf8Pools, 200000, "random editing in UTF-8");
+}
+
+// Every line of a few bytes takes the way of very long lines: marks every few bytes carry the
+// columns and the colouring states, and must agree with walks and scans from the start.
+TEST_F(RandomEditor, SeededRunsWithMarksAlongLines) {
+  struct Scope {
+    int minLength = TLongLines::minLength, step = TLongLines::step;
+    ~Scope() {
+      TLongLines::minLength = minLength;
+      TLongLines::step = step;
+    }
+  } restore;
+  TLongLines::minLength = 12;
+  TLongLines::step = 5;
+  RunSeeds(*this, editor, kSingleBytePools, 200000, "random editing with marks along lines");
+  TCodePageScope utf8{TCodePage::Utf8()};
+  RunSeeds(*this, editor, kUtf8Pools, 100000, "random editing with marks, in UTF-8");
 }
 
 }  // namespace

@@ -91,6 +91,44 @@ TEST_F(LineStoreTest, ChangesInsideACallersUpdateFireOnlyTheirLineEvents) {
   EXPECT_EQ(log, (Log{"begin", "added 1 b", "deleted 0", "added 1 ", "end"}));
 }
 
+// An edit inside a line: bytes replaced in place (a line edited before has room to grow, so
+// the next keystroke moves nothing), announced as the edit and then the line's replacement,
+// with the display length and the longest line kept without a walk.
+TEST_F(LineStoreTest, EditLineReplacesBytesInPlace) {
+  Fill({"select 1", "from dual", ""});
+  list.OnLineEdited = [this](int i, std::size_t offset, std::size_t removed,
+                             std::size_t inserted) {
+    log.push_back("edited " + std::to_string(i) + " " + std::to_string(offset) + " " +
+                  std::to_string(removed) + " " + std::to_string(inserted));
+  };
+  EXPECT_EQ(list.LongestLineLength(), 9);
+  list.EditLine(0, 7, 1, "42, 'x'");
+  EXPECT_EQ(log, (Log{"begin", "edited 0 7 1 7", "replaced 0 select 42, 'x'", "end"}));
+  const char* const grown = list.Get(0).data();
+  list.EditLine(0, 14, 0, "!");  // at the end: the room made by the first edit takes it
+  list.EditLine(0, 0, 7, "");
+  EXPECT_EQ(list.Get(0).data(), grown);
+  struct Case {
+    int line;
+    std::size_t offset, removed;
+    const char* text;
+    std::vector<std::string> after;
+    int longest;
+  };
+  const Case cases[] = {
+      {0, 0, 0, ">", {">42, 'x'!", "from dual", ""}, 9},
+      {2, 0, 0, "the longest line", {">42, 'x'!", "from dual", "the longest line"}, 16},
+      {2, 4, 100, "", {">42, 'x'!", "from dual", "the "}, 9},
+      {1, 9, 0, "\tx", {">42, 'x'!", "from dual\tx", "the "}, 17},
+      {0, 0, 10, "", {"", "from dual\tx", "the "}, 17},
+  };
+  for (const Case& c : cases) {
+    list.EditLine(c.line, c.offset, c.removed, c.text);
+    EXPECT_EQ(Lines(list), c.after) << c.text;
+    EXPECT_EQ(list.LongestLineLength(), c.longest) << c.text;
+  }
+}
+
 TEST_F(LineStoreTest, RangeAndObjectChangesFireOnlyTheUpdatePair) {
   Fill({"a"});
   list.SetLineRange(0, 7);
