@@ -62,6 +62,8 @@ void TVelEditWidget::TellAssistiveTechnology() {
     ReportTextChanges(*this, changes);
   };
   editor_.OnStatusReport = [this](TVelStatusChanges changes) {
+    // Nobody listens: the caret's offset (a walk of its line) is not worked out.
+    if (!QAccessible::isActive()) return;
     const bool everything = changes.Contains(scEverything);
     ReportCaretAndSelection(*this,
                             everything || changes.Contains(scCaretColumn) ||
