@@ -70,6 +70,30 @@ void TCustomVelEdit::EnsureRangesThrough(int index) {
   rangesValid_ = index + 1;
 }
 
+bool TCustomVelEdit::RangesPending() const {
+  return highlighter_ && rangesValid_ < LineCount();
+}
+
+bool TCustomVelEdit::ScanAhead(std::chrono::microseconds budget) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  // The clock is read after each piece of about this many bytes; no piece starts that would
+  // end past the budget as the one before took.
+  constexpr std::size_t kPieceBytes = 16 * 1024;
+  Clock::time_point pieceStart = start;
+  while (RangesPending()) {
+    int last = rangesValid_;
+    std::size_t bytes = 0;
+    for (; last < LineCount() - 1 && bytes < kPieceBytes; ++last)
+      bytes += lines_->Get(last).size() + 1;
+    EnsureRangesThrough(last);
+    const Clock::time_point now = Clock::now();
+    if (now - start + (now - pieceStart) >= budget) break;
+    pieceStart = now;
+  }
+  return !RangesPending();
+}
+
 // Lines [index, index + added) appeared, or `removed` lines at index went; the valid prefix
 // follows the lines it covers.
 void TCustomVelEdit::ShiftValidRanges(int index, int added, int removed) {

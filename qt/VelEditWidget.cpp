@@ -214,6 +214,9 @@ void TVelEditWidget::paintEvent(QPaintEvent* event) {
   TQtCanvas canvas(painter, App().Fonts());
   editor_.Paint(canvas, ToTRect(event->rect()));
   PaintCaret(painter, event->rect());
+  // The colouring states below the screen are worked out between events from now on, so that
+  // the end of a large script is ready before it is asked for.
+  if (!scanTimer_ && editor_.RangesPending()) scanTimer_ = startTimer(0);
 }
 
 }  // namespace vel
@@ -392,6 +395,14 @@ bool TVelEditWidget::HideCaret() {
 }
 
 void TVelEditWidget::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == scanTimer_ && scanTimer_ != 0) {
+    // A slice short enough that a key pressed meanwhile waits no longer than a frame.
+    if (editor_.ScanAhead(std::chrono::milliseconds(5))) {
+      killTimer(scanTimer_);
+      scanTimer_ = 0;
+    }
+    return;
+  }
   if (event->timerId() != caretTimer_ || caretTimer_ == 0) {
     QAbstractScrollArea::timerEvent(event);
     return;

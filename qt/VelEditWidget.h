@@ -150,6 +150,7 @@ class TVelEditWidget final : public QAbstractScrollArea,
   bool caretShown_ = false;
   bool caretBlinkOn_ = true;
   int caretTimer_ = 0;
+  int scanTimer_ = 0;  // works out colouring states between events
   bool caretChangedWhilePainting_ = false;
   bool caretVisibleBeforePaint_ = false;
   QPoint compositionPos_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -297,6 +298,12 @@ class TCustomVelEdit {
   // Scans line index from the state the highlighter holds to its end; a very long line from
   // its marks.
   void ScanLine(int index);
+  // Whether lines past the stored states are left to work out (after a load).
+  bool RangesPending() const;
+  // Works out stored states past the valid prefix for about `budget`, a few thousand lines at
+  // a time; true when none is left. Run between events, it makes the end of a large script
+  // ready before it is asked for.
+  bool ScanAhead(std::chrono::microseconds budget);
   // The marks along very long lines (cells and scanner states), kept as lines change.
   TLongLines& LongLines() const { return longLines_; }
 

@@ -1,6 +1,7 @@
 // The editor's per-line range states: what each line change rescans, and when it stops.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -255,6 +256,24 @@ TEST_F(LazyRangesTest, EditsPastTheKnownLinesScanNothing) {
   EXPECT_EQ(Ranges(), FreshStates());
 }
 
+// Between events the states past the screen are worked out a piece at a time; an edit above
+// the part done rescans there, and the work goes on where it stood.
+TEST_F(LazyRangesTest, ScanningAheadGoesOnPieceByPiece) {
+  Attach();
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += i % 1000 == 7 ? "/* open\n" : i % 1000 == 9 ? "*/\n" : "line\n";
+  Load(text);
+  EXPECT_TRUE(editor.RangesPending());
+  int slices = 0;
+  while (!editor.ScanAhead(std::chrono::microseconds(0))) {
+    ++slices;
+    if (slices == 3) editor.Lines().Put(2, "/* opened above");
+  }
+  EXPECT_GT(slices, 3);  // a budget used up stops after a piece
+  EXPECT_FALSE(editor.RangesPending());
+  EXPECT_EQ(Ranges(), FreshStates());
+}
+
 TEST_F(LazyRangesTest, RandomEditsKeepTheStatesOfAFreshScan) {
   Attach();
   std::mt19937 random(20261215);
@@ -266,13 +285,14 @@ TEST_F(LazyRangesTest, RandomEditsKeepTheStatesOfAFreshScan) {
     const int count = editor.Lines().Count();
     const int at = count ? int(random() % unsigned(count)) : 0;
     const char* line = kLines[random() % 5];
-    switch (random() % 6) {
+    switch (random() % 7) {
       case 0: if (count) editor.Lines().Put(at, line); break;
       case 1: editor.Lines().Insert(at, line); break;
       case 2: if (count) editor.Lines().Delete(at); break;
       case 3: editor.Lines().InsertEmptyLines(at, 1 + int(random() % 3)); break;
       case 4: if (count) editor.Lines().RemoveLines(at, 1 + int(random() % 3)); break;
       case 5: if (count) editor.EnsureRangesThrough(at); break;
+      case 6: editor.ScanAhead(std::chrono::microseconds(0)); break;
     }
     if (step % 50 == 49 || HasFailure()) {
       editor.EnsureRangesThrough(editor.Lines().Count() - 1);

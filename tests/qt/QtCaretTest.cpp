@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "editor/VelEditKeyCmds.h"
+#include "highlight/VelHighlighterSQL.h"
+#include "platform/Stream.h"
 #include "qt/VelEditWidget.h"
 #include "text/CodePage.h"
 #include "view/VelEdit.h"
@@ -157,6 +159,26 @@ TEST_F(QtCaretTest, MouseCursorOverGutterAndText) {
 
 // A script taller than the window, in letters whose strokes are shorter than a line, so that
 // the only full-height dark strokes in the text area are carets.
+// After the first paint the colouring states below the screen are worked out between events,
+// until none is left; nothing needs to ask for them.
+TEST(QtScanAheadTest, StatesBelowTheScreenAreWorkedOutBetweenEvents) {
+  TSQLHighlighter sql;
+  TVelEdit editor;
+  editor.SetHighlighter(&sql);
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += i % 100 == 3 ? "/* a comment\n" : "select 1 from dual; */\n";
+  TMemoryStream stream;
+  stream.SetData(text);
+  editor.Lines().LoadFromStream(stream);
+  TVelEditWidget widget(editor);
+  widget.resize(400, 300);
+  EXPECT_TRUE(editor.RangesPending());
+  widget.show();
+  widget.viewport()->repaint();
+  for (int i = 0; i < 100000 && editor.RangesPending(); ++i) QApplication::processEvents();
+  EXPECT_FALSE(editor.RangesPending());
+}
+
 class QtCaretOnScreenTest : public ::testing::Test {
  protected:
   QtCaretOnScreenTest() : widget(editor) {
