@@ -15,6 +15,7 @@
 #include "highlight/VelHighlighterSQL.h"
 #include "platform/headless/HeadlessWindowHost.h"
 #include "text/CodePage.h"
+#include "view/LongLines.h"
 #include "view/VelEdit.h"
 
 namespace {
@@ -98,7 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int editAt = data[1];
   // (Exchange is left out: it swaps records, stored states with them, and raises no line
   // event an editor could follow.)
-  const int editKind = data[2] % 3;
+  const int editKind = data[2] % 4;
+  // Half the inputs take every line of a few bytes for a long one, with marks along it.
+  struct Marks {
+    int minLength = vel::TLongLines::minLength, step = vel::TLongLines::step;
+    ~Marks() {
+      vel::TLongLines::minLength = minLength;
+      vel::TLongLines::step = step;
+    }
+  } marks;
+  if (data[2] & 0x40) {
+    vel::TLongLines::minLength = 8;
+    vel::TLongLines::step = 1 + data[2] % 7;
+  }
   const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
   vel::TCodePageScope codePage(data[0] & 0x80 ? vel::TCodePage::Utf8()
                                               : vel::TCodePage::SingleByte());
@@ -144,10 +157,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       editor.Lines().Insert(at, lines[std::size_t(count - 1 - at)]);
       lines.insert(lines.begin() + at, lines[std::size_t(count - 1 - at)]);
       break;
-    default:
+    case 2:
       editor.Lines().Put(at, lines[std::size_t(count - 1 - at)]);
       lines[std::size_t(at)] = lines[std::size_t(count - 1 - at)];
       break;
+    default: {
+      // Bytes of a line replaced in place, as typing does, after its marks were made.
+      const std::string_view old = lines[std::size_t(at)];
+      const std::size_t offset = old.empty() ? 0 : std::size_t(editAt) % (old.size() + 1);
+      const std::size_t removed = std::min<std::size_t>(old.size() - offset, data[2] % 3);
+      const std::string_view inserted = "'/*";
+      std::string edited(old);
+      edited.replace(offset, removed, inserted.substr(0, std::size_t(data[0] % 4)));
+      editor.Lines().EditLine(at, offset, removed, inserted.substr(0, std::size_t(data[0] % 4)));
+      buffers.push_back(std::make_unique<char[]>(edited.size()));
+      std::copy(edited.begin(), edited.end(), buffers.back().get());
+      lines[std::size_t(at)] = std::string_view(buffers.back().get(), edited.size());
+      break;
+    }
   }
   CheckStoredStates(editor, scanner, alone, lines);
   editor.SetHighlighter(nullptr);
