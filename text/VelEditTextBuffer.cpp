@@ -539,6 +539,37 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
   }
 }
 
+void TVelEditStringList::AdoptLoad(TVelEditStringList& loaded) {
+  if (&loaded == this) return;
+  TUpdateGuard guard(*this);
+  loaded.MoveGap(loaded.count_);
+  Clear();
+  ReleaseAll();
+  recs_ = std::move(loaded.recs_);
+  physCapacity_ = loaded.physCapacity_;
+  block_ = std::move(loaded.block_);
+  blockSize_ = loaded.blockSize_;
+  texts_ = std::move(loaded.texts_);
+  freeTexts_ = std::move(loaded.freeTexts_);
+  lineBreakStyle_ = loaded.lineBreakStyle_;
+  longestLineIndex_ = -1;
+  const int lines = loaded.count_;
+  loaded.ReleaseAll();
+  loaded.capacity_ = 0;
+  loaded.longestLineIndex_ = -1;
+  // The lines become visible one at a time, each in an update of its own within the load's,
+  // so that listeners (the editor's range tracking) see exactly what LoadFromStream shows them.
+  TUpdateGuard perLine(*this);
+  for (int index = 0; index < lines; ++index) {
+    const TVelEditStringRec& rec = recs_.get()[index];
+    ++breakCounts_[std::size_t(rec.Break())];
+    if (count_ == capacity_) capacity_ = GrownCapacity(capacity_);
+    count_ = gapStart_ = index + 1;
+    if (OnLineAdded) OnLineAdded(index, TextOf(rec));
+  }
+  if (observer_ && count_ > 0) observer_->LinesInserted(0, count_);
+}
+
 void TVelEditStringList::SaveToFile(const std::string& fileName) {
   TVelEditFileWriter writer(fileName);
   for (int i = 0; i < count_; ++i) writer.PutLine(Get(i), Rec(i).Break());

@@ -109,6 +109,10 @@ class TVelEditStringList : public TStrings {
   void Clear() override;
   void LoadFromFile(const std::string& fileName) override;
   void LoadFromStream(TStream& stream) override;
+  // Takes over the lines another store was just loaded with, as if this store had loaded
+  // them (the same events, line by line), without reading or copying: a file read on another
+  // thread is handed over this way. `loaded` is left empty.
+  void AdoptLoad(TVelEditStringList& loaded);
   void SaveToFile(const std::string& fileName) override;
   void SaveToStream(TStream& stream) override;
   // The bytes a save writes: every line with its break.
