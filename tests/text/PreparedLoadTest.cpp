@@ -22,10 +22,11 @@ namespace {
 using test::TTempDir;
 using test::WriteFileBytes;
 
-// Every event and observer call of a store, with what a listener could read at that moment.
+// Every event and observer call of a store, with what a listener could read at that moment;
+// with `atOnce` the listener takes a load's lines in one call.
 class EventLog final : public TLineStoreObserver {
  public:
-  explicit EventLog(TVelEditStringList& lines) : lines_(lines) {
+  EventLog(TVelEditStringList& lines, bool atOnce) : lines_(lines) {
     lines.OnUpdateBegin = [this](TVelEditStringList&) { Note("begin"); };
     lines.OnUpdateEnd = [this](TVelEditStringList&) { Note("end"); };
     lines.OnListCleared = [this](TVelEditStringList&) { Note("cleared"); };
@@ -38,6 +39,10 @@ class EventLog final : public TLineStoreObserver {
       entry.append(text).append("'");
       Note(entry);
     };
+    if (atOnce)
+      lines.OnLinesLoaded = [this](int index, int count) {
+        Note("loaded " + std::to_string(index) + "," + std::to_string(count));
+      };
     lines.OnLineInserted = [this](int index, std::string_view) {
       Note("inserted " + std::to_string(index));
     };
@@ -124,6 +129,7 @@ const TextCase kTexts[] = {
 
 class PreparedLoadTest : public ::testing::TestWithParam<TextCase> {
  protected:
+  void CompareWithLoad(const std::string& path, bool atOnce);
   TTempDir dir;
 };
 
@@ -131,12 +137,19 @@ class PreparedLoadTest : public ::testing::TestWithParam<TextCase> {
 TEST_P(PreparedLoadTest, AdoptingGivesWhatALoadGives) {
   const std::string path = dir.File("a.sql");
   WriteFileBytes(path, GetParam().bytes);
+  for (bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce ? "lines at once" : "line by line");
+    CompareWithLoad(path, atOnce);
+  }
+}
+
+void PreparedLoadTest::CompareWithLoad(const std::string& path, bool atOnce) {
   TVelEditStringList loaded, adopted;
   for (TVelEditStringList* lines : {&loaded, &adopted}) {
     lines->Add("old");
     lines->Add("text");
   }
-  EventLog loadEvents(loaded), adoptEvents(adopted);
+  EventLog loadEvents(loaded, atOnce), adoptEvents(adopted, atOnce);
 
   loaded.LoadFromFile(path);
   TPreparedLoad prepared(path);
