@@ -130,6 +130,10 @@ void BM_BareWindow(benchmark::State& state) { StartAndTime(state, g_self, {"--ba
 
 void BM_OpenTiny(benchmark::State& state) { StartAndTime(state, g_program, {g_tinyPath}, {}); }
 
+void BM_OpenTinyReadAtShow(benchmark::State& state) {
+  StartAndTime(state, g_program, {g_tinyPath}, {"VELMORA_NO_PRELOAD=1"});
+}
+
 void BM_OpenLarge(benchmark::State& state) { StartAndTime(state, g_program, {g_largePath}, {}); }
 
 void BM_OpenLargeReadAtShow(benchmark::State& state) {
@@ -240,6 +244,7 @@ int main(int argc, char** argv) {
 
   Register("BM_BareWindow", BM_BareWindow);
   Register("BM_OpenTiny", BM_OpenTiny);
+  Register("BM_OpenTinyReadAtShow", BM_OpenTinyReadAtShow);
   Register("BM_LoadFloor", BM_LoadFloor);
   Register("BM_OpenLarge", BM_OpenLarge);
   Register("BM_OpenLargeReadAtShow", BM_OpenLargeReadAtShow);
@@ -263,16 +268,18 @@ int main(int argc, char** argv) {
   const double bare = median("BM_BareWindow"), tiny = median("BM_OpenTiny");
   const double floor = median("BM_LoadFloor"), large = median("BM_OpenLarge");
   const double atShow = median("BM_OpenLargeReadAtShow");
+  const double tinyAtShow = median("BM_OpenTinyReadAtShow");
   const std::string size = SizeName(g_largeSize);
   if (bare > 0 && tiny > 0 && floor > 0 && large > 0)
     std::printf("open to first paint: tiny %.1f ms (bare window %.1f ms, ratio %.2f), %s %.1f ms "
                 "(bare window + load floor %.1f ms, ratio %.2f)\n",
                 tiny, bare, tiny / bare, size.c_str(), large, bare + floor,
                 large / (bare + floor));
-  if (large > 0 && atShow > 0)
-    std::printf("%s read while Qt starts %.1f ms, read when the window is shown %.1f ms: "
-                "%.1f ms sooner (ratio %.2f)\n",
-                size.c_str(), large, atShow, atShow - large, large / atShow);
+  if (large > 0 && atShow > 0 && tiny > 0 && tinyAtShow > 0)
+    std::printf("read while Qt starts, against read when the window is shown: %s %.1f ms / "
+                "%.1f ms (%.1f ms sooner, ratio %.2f), tiny %.1f ms / %.1f ms (ratio %.2f)\n",
+                size.c_str(), large, atShow, atShow - large, large / atShow, tiny, tinyAtShow,
+                tiny / tinyAtShow);
 
   std::remove(g_tinyPath.c_str());
   std::remove(g_largePath.c_str());
