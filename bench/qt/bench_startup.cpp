@@ -277,9 +277,8 @@ int main(int argc, char** argv) {
                 large / (bare + floor));
   if (large > 0 && atShow > 0 && tiny > 0 && tinyAtShow > 0)
     std::printf("read while Qt starts, against read when the window is shown: %s %.1f ms / "
-                "%.1f ms (%.1f ms sooner, ratio %.2f), tiny %.1f ms / %.1f ms (ratio %.2f)\n",
-                size.c_str(), large, atShow, atShow - large, large / atShow, tiny, tinyAtShow,
-                tiny / tinyAtShow);
+                "%.1f ms (ratio %.2f), tiny %.1f ms / %.1f ms (ratio %.2f)\n",
+                size.c_str(), large, atShow, large / atShow, tiny, tinyAtShow, tiny / tinyAtShow);
 
   std::remove(g_tinyPath.c_str());
   std::remove(g_largePath.c_str());
