@@ -19,6 +19,7 @@
 #include "platform/Stream.h"
 #include "recovery/Recovery.h"
 #include "recovery/RecoveryJournal.h"
+#include "text/PreparedLoad.h"
 
 namespace vel {
 
@@ -51,6 +52,10 @@ TFrmMain::TFrmMain(const TFormObject& form)
 TFrmMain::~TFrmMain() {
   // The journal stops watching before the editor and its lines go.
   journal_.reset();
+}
+
+void TFrmMain::SetPreparedLoad(std::unique_ptr<TPreparedLoad> load) {
+  preparedLoad_ = std::move(load);
 }
 
 void TFrmMain::UpdateStatusLine() {
@@ -101,6 +106,7 @@ void TFrmMain::FormShow() {
   if (!fileName_.empty() && OnTitleChange) OnTitleChange();
   std::string recovered;
   if (RecoverText(recovered)) {
+    preparedLoad_.reset();  // the text is the journal's
     // The file as it is on disk now, for the checks before a save; the text is the journal's.
     loaded_ = IdentityOfFile(fileName_);
     std::string disk;
@@ -120,6 +126,8 @@ void TFrmMain::FormShow() {
 bool TFrmMain::RecoverText(std::string& text) {
   if (!fileName_.empty()) {
     const TSaveRepair repair = RepairInterruptedSave(fileName_);
+    // Whatever the repair did or found, the bytes read ahead may not be the file's now.
+    if (repair.outcome != TSaveRepairOutcome::roNothing) preparedLoad_.reset();
     if (!repair.message.empty()) Dialogs().MessageBox(repair.message, "Information", mbOK);
   }
   TJournalProbe probe = ProbeJournal(RecoveryFolder(), absolutePath_);
@@ -139,12 +147,21 @@ bool TFrmMain::RecoverText(std::string& text) {
 }
 
 void TFrmMain::LoadFile() {
+  const std::unique_ptr<TPreparedLoad> prepared = std::move(preparedLoad_);
   if (fileName_.empty()) {
     StartJournal(false);
     return;
   }
   newFile_ = IsNewFile(fileName_);
   if (newFile_) {
+    StartJournal(false);
+    UpdateStatusLine();
+    return;
+  }
+  if (prepared && prepared->FileName() == fileName_ &&
+      prepared->AdoptInto(txtEditor_->Lines())) {
+    loaded_ = prepared->Identity();
+    loadedCrc_ = prepared->Crc();
     StartJournal(false);
     UpdateStatusLine();
     return;

@@ -16,6 +16,7 @@
 namespace vel {
 
 struct TFormObject;
+class TPreparedLoad;
 class TRecoveryJournal;
 
 class TFrmMain {
@@ -82,6 +83,10 @@ class TFrmMain {
   // at the caret.
   std::function<void()> OnContextMenu;
 
+  // The file read ahead while the program started; FormShow takes its lines when the file is
+  // still the one read and nothing (a repair, a journal's text) takes its place.
+  void SetPreparedLoad(std::unique_ptr<TPreparedLoad> load);
+
   // Event handlers.
   void FormShow();
   void txtEditorChange();
@@ -127,6 +132,7 @@ class TFrmMain {
   bool journalProblemTold_ = false;
   bool asking_ = false;  // a start-up or close question is open: no other check meanwhile
   std::unique_ptr<TRecoveryJournal> journal_;
+  std::unique_ptr<TPreparedLoad> preparedLoad_;  // until the window is shown
 };
 
 // The stored form description of the main window, compiled into the program.

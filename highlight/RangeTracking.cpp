@@ -139,6 +139,29 @@ void TCustomVelEdit::ListLineAdded(int index, std::string_view text) {
   GrowMaxLeftCharFor(text);
 }
 
+// A load's lines at once: what ListLineAdded does for each of them, in one step.
+void TCustomVelEdit::ListLinesLoaded(int index, int count) {
+  if (textOffsets_) textOffsets_->LinesChangedFrom(index);
+  if (changeTracker_) changeTracker_->LinesInserted(index, count);
+  trackedLineCount_ = LineCount();
+  longLines_.LinesMoved(index, count, 0);
+  const bool bulkAppend = lines_->UpdateCount() > 1 && index + count == LineCount() &&
+                          index >= rangesValid_;
+  ShiftValidRanges(index, count, 0);
+  if (!bulkAppend) {
+    if (index == rangesValid_ && highlighter_) rangesValid_ += count;
+    RescanAfterLineChange(index);
+  }
+  InvalidateTextLines(index + 1, std::numeric_limits<int>::max());
+  InvalidateGutterLines(index + 1, std::numeric_limits<int>::max());
+  if (options_.Contains(eoAutoSizeMaxLeftChar)) {
+    int longest = 0;
+    for (int i = index; i < index + count; ++i)
+      longest = std::max(longest, int(lines_->Get(i).size()));
+    if (maxLeftChar_ < longest + 1) SetMaxLeftChar(longest + 1);
+  }
+}
+
 void TCustomVelEdit::ListLineDeleted(int index) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
   const int removed = trackedLineCount_ - LineCount();

@@ -9,6 +9,9 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "qt/AccessibleEditor.h"
 #include "qt/QtPlatform.h"
@@ -214,6 +217,17 @@ void TVelEditWidget::paintEvent(QPaintEvent* event) {
   TQtCanvas canvas(painter, App().Fonts());
   editor_.Paint(canvas, ToTRect(event->rect()));
   PaintCaret(painter, event->rect());
+  // For the start-up benchmark: with VELMORA_EXIT_AFTER_FIRST_PAINT set, the first paint
+  // prints the monotonic clock ("first paint <ns>") and ends the process at once.
+  static const bool exitAfterFirstPaint =
+      qEnvironmentVariableIsSet("VELMORA_EXIT_AFTER_FIRST_PAINT");
+  if (exitAfterFirstPaint) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("first paint %lld\n",
+                static_cast<long long>(std::chrono::nanoseconds(now).count()));
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   // The colouring states below the screen are worked out between events from now on, so that
   // the end of a large script is ready before it is asked for.
   if (!scanTimer_ && editor_.RangesPending()) scanTimer_ = startTimer(0);

@@ -6,16 +6,19 @@
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/Main.h"
 #include "platform/Application.h"
 #include "platform/Stream.h"
 #include "qt/EndGuard.h"
 #include "qt/MainWindow.h"
 #include "qt/QtPlatform.h"
 #include "text/CodePage.h"
+#include "text/PreparedLoad.h"
 
 namespace {
 
@@ -56,6 +59,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments{argc > 0 ? argv[0] : "velmora"};
   if (!command.File.empty()) arguments.push_back(command.File);
   vel::SetCommandLine(arguments);
+  // The file is read on a thread of its own while Qt, the fonts and the window are made; the
+  // window takes the lines when it is shown. VELMORA_NO_PRELOAD (for the start-up benchmark)
+  // leaves the reading to the window.
+  std::unique_ptr<vel::TPreparedLoad> preparedLoad;
+  if (!command.File.empty() && !std::getenv("VELMORA_NO_PRELOAD"))
+    preparedLoad = std::make_unique<vel::TPreparedLoad>(command.File);
 
   // Qt sees the program's name only: the file's name is never taken for one of its options.
   int qtArgc = 1;
@@ -70,6 +79,7 @@ int main(int argc, char** argv) {
   int result = 1;
   vel::RunShowingExceptions([&] {
     vel::TMainWindow window;
+    window.Form().SetPreparedLoad(std::move(preparedLoad));
     endGuard.Watch(window);
     window.show();
     result = app.exec();

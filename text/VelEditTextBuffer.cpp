@@ -600,13 +600,54 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
       }
       const int index = count_;
       AppendLoaded(p, end - p, lineBreak);
-      if (OnLineAdded) OnLineAdded(index, TextOf(recs_.get()[index]));
+      if (OnLineAdded && !OnLinesLoaded) OnLineAdded(index, TextOf(recs_.get()[index]));
       p = next;
     }
     // Give back what the doubling left over.
     if (physCapacity_ > count_) Reallocate(count_);
+    if (OnLinesLoaded && count_ > 0) OnLinesLoaded(0, count_);
     if (observer_ && count_ > 0) observer_->LinesInserted(0, count_);
   }
+}
+
+void TVelEditStringList::AdoptLoad(TVelEditStringList& loaded) {
+  if (&loaded == this) return;
+  TUpdateGuard guard(*this);
+  loaded.MoveGap(loaded.count_);
+  Clear();
+  ReleaseAll();
+  recs_ = std::move(loaded.recs_);
+  physCapacity_ = loaded.physCapacity_;
+  block_ = std::move(loaded.block_);
+  blockSize_ = loaded.blockSize_;
+  texts_ = std::move(loaded.texts_);
+  textRoom_ = std::move(loaded.textRoom_);
+  freeTexts_ = std::move(loaded.freeTexts_);
+  lineBreakStyle_ = loaded.lineBreakStyle_;
+  longestLineIndex_ = -1;
+  const int lines = loaded.count_;
+  const std::array<int, 3> breakCounts = loaded.breakCounts_;
+  loaded.ReleaseAll();
+  loaded.capacity_ = 0;
+  loaded.longestLineIndex_ = -1;
+  // Listeners see what LoadFromStream shows them: the lines inside an update of their own
+  // within the load's, at once or (OnLineAdded alone) one at a time.
+  TUpdateGuard perLine(*this);
+  if (OnLineAdded && !OnLinesLoaded) {
+    for (int index = 0; index < lines; ++index) {
+      const TVelEditStringRec& rec = recs_.get()[index];
+      ++breakCounts_[std::size_t(rec.Break())];
+      if (count_ == capacity_) capacity_ = GrownCapacity(capacity_);
+      count_ = gapStart_ = index + 1;
+      OnLineAdded(index, TextOf(rec));
+    }
+  } else {
+    breakCounts_ = breakCounts;
+    while (capacity_ < lines) capacity_ = GrownCapacity(capacity_);
+    count_ = gapStart_ = lines;
+    if (OnLinesLoaded && count_ > 0) OnLinesLoaded(0, count_);
+  }
+  if (observer_ && count_ > 0) observer_->LinesInserted(0, count_);
 }
 
 void TVelEditStringList::SaveToFile(const std::string& fileName) {

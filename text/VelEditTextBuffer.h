@@ -41,6 +41,8 @@ using TVelStringListLineEvent = std::function<void(int index, std::string_view t
 using TVelStringListIndexEvent = std::function<void(int index)>;
 // Lines index..index+count-1 are about to be replaced (removing false) or removed.
 using TVelStringListRangeEvent = std::function<void(int index, int count, bool removing)>;
+// Lines index..index+count-1 were added.
+using TVelStringListLinesEvent = std::function<void(int index, int count)>;
 
 // One line: 16 bytes, so that a 100 MB script costs little more than its bytes.
 struct TVelEditStringRec {
@@ -109,6 +111,10 @@ class TVelEditStringList : public TStrings {
   void Clear() override;
   void LoadFromFile(const std::string& fileName) override;
   void LoadFromStream(TStream& stream) override;
+  // Takes over the lines another store was just loaded with, as if this store had loaded
+  // them (the same events, line by line), without reading or copying: a file read on another
+  // thread is handed over this way. `loaded` is left empty.
+  void AdoptLoad(TVelEditStringList& loaded);
   void SaveToFile(const std::string& fileName) override;
   void SaveToStream(TStream& stream) override;
   // The bytes a save writes: every line with its break.
@@ -159,6 +165,10 @@ class TVelEditStringList : public TStrings {
   TVelStringListNotify OnUpdateBegin;
   TVelStringListNotify OnUpdateEnd;
   TVelStringListLineEvent OnLineAdded;
+  // A load's lines at once, after the last of them and still inside the load's update. When
+  // set, a load calls it instead of OnLineAdded for each line: a large script's millions of
+  // lines cost a listener one call.
+  TVelStringListLinesEvent OnLinesLoaded;
   TVelStringListNotify OnListCleared;
   TVelStringListIndexEvent OnLineDeleted;
   TVelStringListLineEvent OnLineInserted;

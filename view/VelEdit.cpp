@@ -24,6 +24,7 @@ TCustomVelEdit::TCustomVelEdit() {
   };
   lines_->OnUpdateEnd = [this](TVelEditStringList&) { ListUpdateEnd(); };
   lines_->OnLineAdded = [this](int index, std::string_view text) { ListLineAdded(index, text); };
+  lines_->OnLinesLoaded = [this](int index, int count) { ListLinesLoaded(index, count); };
   lines_->OnListCleared = [this](TVelEditStringList&) { ListCleared(); };
   lines_->OnLineDeleted = [this](int index) { ListLineDeleted(index); };
   lines_->OnLineInserted = [this](int index, std::string_view text) {
@@ -136,6 +137,7 @@ TCustomVelEdit::~TCustomVelEdit() {
   lines_->OnLinesChanging = nullptr;
   lines_->OnUpdateEnd = nullptr;
   lines_->OnLineAdded = nullptr;
+  lines_->OnLinesLoaded = nullptr;
   lines_->OnListCleared = nullptr;
   lines_->OnLineDeleted = nullptr;
   lines_->OnLineInserted = nullptr;

@@ -604,6 +604,7 @@ class TCustomVelEdit {
   void ListUpdateEnd();
   void ListCleared();
   void ListLineAdded(int index, std::string_view text);
+  void ListLinesLoaded(int index, int count);
   void ListLineDeleted(int index);
   void ListLineInserted(int index, std::string_view text);
   void ListLineReplaced(int index, std::string_view text);

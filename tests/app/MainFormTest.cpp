@@ -22,6 +22,7 @@
 #include "platform/TempDir.h"
 #include "recovery/RecoveryJournal.h"
 #include "editor/VelEditKeyCmds.h"
+#include "text/PreparedLoad.h"
 #include "text/VelEditTextBuffer.h"
 
 namespace vel::test {
@@ -470,6 +471,33 @@ const BadPathCase kBadPaths[] = {
      "socket"},
 };
 
+// Read ahead or not, the same error at the same moment, and the path is as unwritable.
+TEST_P(BadPathTest, ReadAheadIsReportedAlike) {
+  const std::string path = GetParam().Prepare(dir);
+  StartWith(path);
+  std::vector<std::string> errors[2];
+  for (bool ahead : {false, true}) {
+    ScriptedDialogs own;
+    SetDialogs(&own);
+    TFrmMain form;
+    if (ahead) form.SetPreparedLoad(std::make_unique<TPreparedLoad>(path));
+    EXPECT_FALSE(RunShowingExceptions([&] { form.FormShow(); }));
+    EXPECT_EQ(own.Errors.size(), 1u);
+    form.txtEditor().Lines().Add("x");
+    UserChanges(form);
+    own.Answer = mrYes;
+    EXPECT_FALSE(Close(form));
+    errors[ahead] = own.Errors;
+    own.Answer = mrNo;
+    EXPECT_TRUE(Close(form));
+    EXPECT_FALSE(form.NewFile());
+    SetDialogs(&dialogs);
+  }
+  EXPECT_EQ(errors[1], errors[0]);
+  ASSERT_EQ(errors[0].size(), 2u);
+  EXPECT_EQ(Headline(errors[0][1]), "Cannot save file " + path);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, BadPathTest, ::testing::ValuesIn(kBadPaths),
                          [](const ::testing::TestParamInfo<BadPathCase>& info) {
                            return std::string(info.param.Name);
@@ -504,6 +532,43 @@ TEST_F(MainFormTest, UnreadableFileIsNeverOverwritten) {
       << result;
   EXPECT_NE(result.find("|Cannot save file " + path), std::string::npos) << result;
   EXPECT_EQ(ReadFileBytes(path), "grant dba to scott;\n");
+}
+
+// Read ahead or not, a file the user may not read is reported alike. Run as nobody.
+TEST_F(MainFormTest, UnreadableFileReadAheadIsReportedAlike) {
+  const std::string path = dir.File("secret.sql");
+  WriteFileBytes(path, "grant dba to scott;\n");
+  ::chmod(path.c_str(), 0);
+  ::chmod(dir.Path().c_str(), 0755);
+  const std::string result = RunInChildProcess([&] {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      return std::string("<cannot become nobody>");
+    std::string out;
+    for (bool ahead : {false, true}) {
+      ScriptedDialogs child;
+      SetDialogs(&child);
+      StartWith(path);
+      TFrmMain form;
+      if (ahead) form.SetPreparedLoad(std::make_unique<TPreparedLoad>(path));
+      RunShowingExceptions([&] { form.FormShow(); });
+      form.txtEditor().Lines().Add("x");
+      UserChanges(form);
+      out += Close(form) ? "closed" : "kept open";
+      for (const std::string& error : child.Errors) out += "|" + error;
+      out += "#";
+      child.Answer = mrNo;  // closes, and the journal goes with it
+      if (!Close(form)) out += "<not closed>";
+      SetDialogs(nullptr);
+    }
+    return out;
+  });
+  ::chmod(path.c_str(), 0644);
+  const std::string first = result.substr(0, result.find('#') + 1);
+  EXPECT_EQ(result, first + first);
+  EXPECT_NE(first.find("kept open|Cannot open file " + path + "\nPermission denied"),
+            std::string::npos)
+      << result;
 }
 
 TEST_F(MainFormTest, FailedSaveKeepsTheWindowOpenAndAsksAgain) {
@@ -758,6 +823,93 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* p = info.param.name; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       return name;
+    });
+
+// ---- the file read ahead while the program started ----
+
+// What happens between the read ahead and the window's show; the window shows what a load at
+// that moment would show, and knows the file as it is then.
+struct ReadAheadCase {
+  const char* name;
+  std::string before;  // the file when it is read ahead
+  std::function<void(const std::string& path)> meanwhile;
+  std::string shown;
+  bool modified;
+};
+
+void PrintTo(const ReadAheadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadAheadTest : public RecoveryTest, public ::testing::WithParamInterface<ReadAheadCase> {};
+
+void SetModifiedTime(const std::string& path, long seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// A save of the new text killed while it rewrote the file in place; the file holds what it
+// had written.
+void KillASave(const std::string& path) {
+  const std::string oldText = "select 1 from dual;\n", newText = "the new, longer text\n";
+  const std::filesystem::path file(path);
+  const std::string backup =
+      (file.parent_path() / ("." + file.filename().string() + ".velmora-backup-Ab3dE9")).string();
+  WriteFileBytes(backup, oldText);
+  const TSaveMarker marker{AbsolutePath(path), backup, newText.size(), Crc32c(newText),
+                           oldText.size(), Crc32c(oldText)};
+  const int fd = WriteSaveMarker(SaveMarkerPath(path), marker);
+  if (fd >= 0) ::close(fd);
+}
+
+TEST_P(ReadAheadTest, ShowsTheFileAsItIsWhenTheWindowOpens) {
+  const ReadAheadCase& c = GetParam();
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, c.before);
+  SetModifiedTime(path, 1000000000);
+  StartWith(path);
+  auto prepared = std::make_unique<TPreparedLoad>(path);
+  prepared->Wait();
+  c.meanwhile(path);
+  TFrmMain form;
+  form.SetPreparedLoad(std::move(prepared));
+  dialogs.Answer = mrYes;
+  form.FormShow();
+  EXPECT_EQ(Shown(form), c.shown);
+  EXPECT_EQ(form.Modified(), c.modified);
+  EXPECT_EQ(form.DiskState(), TFrmMain::TDiskState::dsSame);
+  // Touched, it is still the same text: the checksum is the one of the bytes on disk.
+  SetModifiedTime(path, 1500000000);
+  EXPECT_EQ(form.DiskState(), TFrmMain::TDiskState::dsSame);
+  WriteFileBytes(path, "changed by another program\n");
+  EXPECT_EQ(form.DiskState(), TFrmMain::TDiskState::dsChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadAheadTest,
+    ::testing::Values(
+        ReadAheadCase{"Unchanged", "select 1\r\nfrom dual;", [](const std::string&) {},
+                      "select 1\r\nfrom dual;\r\n", false},
+        ReadAheadCase{"WrittenSameSize", "select 1\n",
+                      [](const std::string& p) {
+                        WriteFileBytes(p, "select 2\n");
+                        SetModifiedTime(p, 1000000001);
+                      },
+                      "select 2\n", false},
+        ReadAheadCase{"RenamedOver", "select 1\n",
+                      [](const std::string& p) { RenameOver(p, "select 22\n"); }, "select 22\n",
+                      false},
+        ReadAheadCase{"InterruptedSaveRepaired", "the new, lo", KillASave,
+                      "select 1 from dual;\n", false},
+        ReadAheadCase{"JournalRecovered", "old\n",
+                      [](const std::string& p) {
+                        SetCommandLine({"velmora", p});
+                        TFrmMain form;
+                        form.FormShow();
+                        for (char ch : std::string("new "))
+                          form.txtEditor().ProcessCommand(ecChar, ch, nullptr);
+                      },  // gone without a close: the journal stays
+                      "new old\n", true}),
+    [](const ::testing::TestParamInfo<ReadAheadCase>& info) {
+      return std::string(info.param.name);
     });
 
 TEST_F(RecoveryTest, AnUnchangedTextIsReloadedQuietlyOnItsCaretLine) {

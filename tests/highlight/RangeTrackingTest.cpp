@@ -238,6 +238,29 @@ TEST_F(LazyRangesTest, LoadingScansNothingAndPaintingOnlyWhatItShows) {
   EXPECT_EQ(Ranges(), FreshStates());
 }
 
+// A load's lines reach the editor in one call: the longest widens the text, and the editor
+// goes on from them as from lines added one by one.
+TEST_F(LazyRangesTest, ALoadsLinesAtOnceAreTrackedAsLinesAddedOneByOne) {
+  TVelEditorOptions options = editor.Options();
+  options.Include(eoAutoSizeMaxLeftChar);
+  editor.SetOptions(options);
+  editor.SetMaxLeftChar(10);
+  Attach();
+  Fill(3);
+  editor.EnsureRangesThrough(2);
+  highlighter.scanned.clear();
+  Load("a\n/* " + std::string(30, 'b') + "\nc */\nd\n");
+  EXPECT_EQ(editor.MaxLeftChar(), 34);
+  EXPECT_TRUE(highlighter.scanned.empty());
+  EXPECT_EQ(editor.Lines().GetLineRange(3), -1);
+  editor.Lines().Add("/* e");
+  editor.Lines().Insert(1, "f */");
+  editor.EnsureRangesThrough(editor.Lines().Count() - 1);
+  EXPECT_EQ(editor.Lines().Count(), 6);
+  EXPECT_EQ(Ranges(), FreshStates());
+  EXPECT_EQ(Ranges(), (std::vector<std::int32_t>{0, 0, 0, 1, 0, 0}));
+}
+
 TEST_F(LazyRangesTest, EditsPastTheKnownLinesScanNothing) {
   Attach();
   std::string text;

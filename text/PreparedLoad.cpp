@@ -1,0 +1,98 @@
+#include "text/PreparedLoad.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "platform/Checksum.h"
+#include "platform/Stream.h"
+#include "text/VelEditTextBuffer.h"
+
+namespace vel {
+
+namespace {
+
+// A file read in slices, so that a read no longer wanted stops within one; a stopped read
+// comes up short, which the load takes for a read error.
+class TSlicedStream : public TStream {
+ public:
+  TSlicedStream(TFileStream& file, const std::atomic<bool>& cancelled)
+      : file_(file), cancelled_(cancelled) {}
+  std::size_t Read(void* buffer, std::size_t count) override {
+    constexpr std::size_t kSlice = std::size_t(8) << 20;
+    std::size_t done = 0;
+    while (done < count && !cancelled_.load(std::memory_order_relaxed)) {
+      const std::size_t want = std::min(kSlice, count - done);
+      const std::size_t got = file_.Read(static_cast<char*>(buffer) + done, want);
+      done += got;
+      if (got < want) break;
+    }
+    return done;
+  }
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    return file_.Seek(offset, origin);
+  }
+
+ private:
+  TFileStream& file_;
+  const std::atomic<bool>& cancelled_;
+};
+
+}  // namespace
+
+TPreparedLoad::TPreparedLoad(std::string fileName) : fileName_(std::move(fileName)) {
+  // The thread starts with every signal blocked, so that the main thread alone handles them.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  try {
+    thread_ = std::thread([this] { Read(); });
+  } catch (const std::system_error&) {
+    // No thread: nothing is prepared, and the window loads the file itself.
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+TPreparedLoad::~TPreparedLoad() {
+  cancelled_ = true;
+  Wait();
+}
+
+void TPreparedLoad::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TPreparedLoad::Read() noexcept {
+  try {
+    // The stream refuses anything but a regular file before opening it, so nothing blocks.
+    TFileStream file(fileName_, fmOpenRead | fmShareDenyWrite);
+    struct stat before {}, after {};
+    if (::fstat(file.Handle(), &before) != 0) return;
+    auto lines = std::make_unique<TVelEditStringList>();
+    TSlicedStream stream(file, cancelled_);
+    lines->LoadFromStream(stream);
+    // Written to while it was read: the bytes may be torn.
+    if (::fstat(file.Handle(), &after) != 0 || !(IdentityOf(after) == IdentityOf(before))) return;
+    crc_ = Crc32c(lines->LoadBlock().get(), lines->LoadBlockSize());
+    identity_ = IdentityOf(before);
+    lines_ = std::move(lines);
+  } catch (...) {
+    // Whatever failed fails again, and is reported, when the window loads the file itself.
+  }
+}
+
+bool TPreparedLoad::AdoptInto(TVelEditStringList& lines) {
+  Wait();
+  std::unique_ptr<TVelEditStringList> prepared = std::move(lines_);
+  // A file replaced, written or touched since it was read is read again.
+  if (!prepared || !(IdentityOfFile(fileName_) == identity_)) return false;
+  lines.AdoptLoad(*prepared);
+  return true;
+}
+
+}  // namespace vel
