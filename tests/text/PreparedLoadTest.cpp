@@ -56,6 +56,11 @@ class EventLog final : public TLineStoreObserver {
 
   void LineReplacing(int index) override { Note("o replacing " + std::to_string(index)); }
   void LineReplaced(int index) override { Note("o replaced " + std::to_string(index)); }
+  void LineEdited(int index, std::size_t offset, std::size_t removed,
+                  std::size_t inserted) override {
+    Note("o edited " + std::to_string(index) + " " + std::to_string(offset) + "," +
+         std::to_string(removed) + "," + std::to_string(inserted));
+  }
   void LinesInserted(int index, int count) override {
     Note("o inserted " + std::to_string(index) + "," + std::to_string(count));
   }
