@@ -134,7 +134,7 @@ std::uint32_t TVelEditStringList::OwnText(std::string_view text, std::size_t roo
   room = std::max(room, text.size());
   if (room > UINT32_MAX) throw std::bad_alloc();
   auto bytes = std::make_unique_for_overwrite<char[]>(room);
-  std::memcpy(bytes.get(), text.data(), text.size());
+  if (!text.empty()) std::memcpy(bytes.get(), text.data(), text.size());
   std::uint32_t slot;
   if (!freeTexts_.empty()) {
     slot = freeTexts_.back();
@@ -287,7 +287,7 @@ void TVelEditStringList::EditLine(int index, std::size_t offset, std::size_t rem
     const std::uint32_t ref = OwnText(head, room);
     char* bytes = texts_[ref & ~TVelEditStringRec::kOwnedTag].get();
     if (!text.empty()) std::memcpy(bytes + offset, text.data(), text.size());
-    std::memcpy(bytes + offset + text.size(), tail.data(), tail.size());
+    if (!tail.empty()) std::memcpy(bytes + offset + text.size(), tail.data(), tail.size());
     ReleaseText(rec);
     rec.ref = ref;
   } else {
