@@ -271,17 +271,22 @@ void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view 
   int added = 0;
   switch (mode) {
     case smNormal: {
-      const std::string line = CaretLineText();
+      // The caret line where it is stored: text within one line goes in without a copy of it.
+      const std::string_view line = caret.Line >= 1 && caret.Line <= LineCount()
+                                        ? lines_->Get(caret.Line - 1)
+                                        : std::string_view();
       const int column = CharacterColumn(line, caret.Char);
-      const std::string head(BytesBetween(line, 1, column));
-      const std::string tail(BytesFrom(line, column));
+      const std::string_view head = BytesBetween(line, 1, column);
+      // Copied: a text of several lines cuts the caret line before the tail goes to its last.
+      const std::string tail(segments.size() == 1 ? std::string_view() : BytesFrom(line, column));
       // Spaces up to a caret past the line's end are new text too.
       std::string first(std::size_t(column - 1) - head.size(), ' ');
       first += segments.front();
       // Where the inserted text ends on its last line: the caret goes there.
       std::size_t textEnd = head.size() + first.size();
       if (segments.size() == 1) {
-        StoreEditedLine(caret.Line - 1, head, first, tail, tail.empty());
+        const std::string_view rest = BytesFrom(line, column);
+        StoreEditedLine(caret.Line - 1, head, first, rest, rest.empty());
       } else {
         textEnd = segments.back().size();
         // The tail goes to the last line; here the head ends the line as it did when the

@@ -83,14 +83,19 @@ void TLongLines::ExtendCells(TEntry& entry, std::string_view text, int byte, int
   }
 }
 
-TLongLines::TCellMark TLongLines::CellMarkAtByte(int line, std::string_view text, int byte,
-                                                 int tabWidth) {
+TLongLines::TEntry& TLongLines::CellEntryOf(int line, int tabWidth) {
   TEntry& entry = EntryOf(line);
   if (entry.cells.empty() || entry.tabWidth != tabWidth) {
     entry.cells.assign(1, TCellMark{});
     entry.cellsComplete = false;
     entry.tabWidth = tabWidth;
   }
+  return entry;
+}
+
+TLongLines::TCellMark TLongLines::CellMarkAtByte(int line, std::string_view text, int byte,
+                                                 int tabWidth) {
+  TEntry& entry = CellEntryOf(line, tabWidth);
   ExtendCells(entry, text, byte, INT_MIN);
   auto after = std::upper_bound(entry.cells.begin(), entry.cells.end(), byte,
                                 [](int b, const TCellMark& m) { return b < m.byte; });
@@ -99,12 +104,7 @@ TLongLines::TCellMark TLongLines::CellMarkAtByte(int line, std::string_view text
 
 TLongLines::TCellMark TLongLines::CellMarkBeforeCells(int line, std::string_view text, int cells,
                                                       int tabWidth) {
-  TEntry& entry = EntryOf(line);
-  if (entry.cells.empty() || entry.tabWidth != tabWidth) {
-    entry.cells.assign(1, TCellMark{});
-    entry.cellsComplete = false;
-    entry.tabWidth = tabWidth;
-  }
+  TEntry& entry = CellEntryOf(line, tabWidth);
   ExtendCells(entry, text, -1, cells);
   auto atOrPast = std::lower_bound(entry.cells.begin(), entry.cells.end(), cells,
                                    [](const TCellMark& m, int c) { return m.cells < c; });

@@ -79,6 +79,8 @@ class TLongLines {
   };
 
   TEntry& EntryOf(int line);
+  // The line's entry with its cell marks for `tabWidth` (made afresh for another width).
+  TEntry& CellEntryOf(int line, int tabWidth);
   void ExtendCells(TEntry& entry, std::string_view text, int byte, int cells);
   // Scans from the last verified mark until `byte` is covered (or to the end).
   void Verify(TEntry& entry, std::string_view text, int byte, TVelCustomHighlighter& highlighter);
