@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "BenchScript.h"
+#include "highlight/VelHighlighterSQL.h"
 #include "text/VelEditTextBuffer.h"
+#include "view/VelEdit.h"
 
 namespace {
 
@@ -173,15 +175,29 @@ std::size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
+// The heap a loaded script takes: the line store alone, and an editor with the SQL
+// highlighter once every range state is worked out (as the idle scan leaves it).
 void ReportMemory() {
-  const std::size_t before = HeapInUse();
-  auto list = std::make_unique<vel::TVelEditStringList>();
-  list->LoadFromFile(g_path);
-  const std::size_t after = HeapInUse();
   const double fileMb = double(g_fileSize) / (1 << 20);
-  const double usedMb = double(after - before) / (1 << 20);
-  std::printf("file: %.1f MB, %d lines\n", fileMb, list->Count());
-  std::printf("memory per MB of file: %.2f MB (aim <= 1.5)\n", usedMb / fileMb);
+  {
+    const std::size_t before = HeapInUse();
+    auto list = std::make_unique<vel::TVelEditStringList>();
+    list->LoadFromFile(g_path);
+    const double usedMb = double(HeapInUse() - before) / (1 << 20);
+    std::printf("file: %.1f MB, %d lines\n", fileMb, list->Count());
+    std::printf("memory per MB of file, line store: %.3f MB (aim <= 1.25)\n", usedMb / fileMb);
+  }
+  const std::size_t before = HeapInUse();
+  auto highlighter = std::make_unique<vel::TSQLHighlighter>();
+  highlighter->SetSQLDialect(vel::sqlOracle);
+  auto editor = std::make_unique<vel::TVelEdit>();
+  editor->SetHighlighter(highlighter.get());
+  editor->Lines().LoadFromFile(g_path);
+  editor->EnsureRangesThrough(editor->Lines().Count() - 1);
+  const double usedMb = double(HeapInUse() - before) / (1 << 20);
+  std::printf("memory per MB of file, editor with every range state: %.3f MB (aim <= 1.25)\n",
+              usedMb / fileMb);
+  editor.reset();
 }
 
 }  // namespace

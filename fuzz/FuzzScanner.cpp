@@ -80,10 +80,14 @@ void CheckStoredStates(vel::TVelEdit& editor, vel::TSQLHighlighter& scanner,
   const std::vector<std::int32_t> states = ScanStates(scanner, alone, lines);
   editor.EnsureRangesThrough(editor.Lines().Count() - 1);
   if (editor.Lines().Count() != int(lines.size())) std::abort();
+  if (editor.RangeStates().LineCount() != editor.Lines().Count()) std::abort();
   for (int i = 0; i < editor.Lines().Count(); ++i) {
-    if (editor.Lines().GetLineRange(i) != states[std::size_t(i)]) {
-      std::fprintf(stderr, "stored state of line %d is %d, a scan gives %d\n", i,
-                   int(editor.Lines().GetLineRange(i)), int(states[std::size_t(i)]));
+    const vel::TRangeStates::TCheckpoint checkpoint = editor.RangeStates().AtOrBefore(i);
+    const std::int32_t state = checkpoint.line == i ? checkpoint.state
+                                                    : std::int32_t(editor.LineStartState(i));
+    if (state != states[std::size_t(i)]) {
+      std::fprintf(stderr, "stored state of line %d is %d, a scan gives %d\n", i, int(state),
+                   int(states[std::size_t(i)]));
       std::abort();
     }
   }

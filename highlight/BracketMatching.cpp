@@ -32,8 +32,7 @@ bool TCustomVelEdit::TokenAt(TextPoint point, std::string& token, int& kind, int
   const std::string_view text = lines_->Get(line - 1);
   const int x = point.Char;
   if (x < 1 || x > int(text.size())) return false;
-  EnsureRangesThrough(line - 1);
-  highlighter_->RestoreRange(lines_->GetLineRange(line - 1));
+  highlighter_->RestoreRange(LineStartState(line - 1));
   highlighter_->StartLine(text, line - 1);
   while (!highlighter_->AtLineEnd()) {
     const int from = highlighter_->TokenStart() + 1;
@@ -67,10 +66,7 @@ void TCustomVelEdit::BracketCandidates(int line, int from, int to, char open, ch
     found.swap(candidates);
     return;
   }
-  if (!carried) {
-    EnsureRangesThrough(line - 1);
-    highlighter_->RestoreRange(lines_->GetLineRange(line - 1));
-  }
+  if (!carried) highlighter_->RestoreRange(LineStartState(line - 1));
   TVelHighlighterAttributes* const strings = highlighter_->StandardAttribute(saString);
   TVelHighlighterAttributes* const comments = highlighter_->StandardAttribute(saComment);
   highlighter_->StartLine(text, line - 1);
@@ -89,7 +85,10 @@ void TCustomVelEdit::BracketCandidates(int line, int from, int to, char open, ch
   // The rest of the line only carries the state on to the next line.
   highlighter_->ScanToLineEnd();
   if (line < LineCount() && line == rangesValid_) {
-    lines_->StoreLineRange(line, std::int32_t(highlighter_->CurrentRange()));
+    const std::int32_t state = std::int32_t(highlighter_->CurrentRange());
+    if (line - std::max(rangeStates_.AtOrBefore(line).line, 0) >= TRangeStates::kSpacing)
+      rangeStates_.Put(line, state);
+    RememberState(line, state);
     rangesValid_ = line + 1;
   }
 }

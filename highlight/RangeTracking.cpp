@@ -1,5 +1,6 @@
-// The per-line range states the highlighter needs to start on any line, kept up to date as
-// lines change: a rescan stops at the first line whose stored start state agrees again.
+// The range states the highlighter needs to start on any line, kept up to date as lines
+// change: a state is stored at a checkpoint every few dozen lines, and a rescan stops at the
+// first checkpoint whose state agrees again.
 //
 // Lines appended inside a caller's update (loading a file) are not scanned at once: the
 // states of lines from rangesValid_ on are worked out when something needs them (painting),
@@ -26,14 +27,100 @@ void TCustomVelEdit::ScanLine(int index) {
   highlighter_->ScanToLineEnd();
 }
 
+TRangeState TCustomVelEdit::StateAt(int line) {
+  const TRangeStates::TCheckpoint checkpoint = rangeStates_.AtOrBefore(line);
+  int from = std::max(checkpoint.line, 0);
+  const TStateCache* kept = nullptr;
+  for (const TStateCache& c : stateCaches_) {
+    if (c.line >= from && c.line <= line) {
+      from = c.line;
+      kept = &c;
+    }
+  }
+  if (kept)
+    highlighter_->RestoreRange(kept->state);
+  else if (checkpoint.line >= 0)
+    highlighter_->RestoreRange(checkpoint.state);
+  else
+    highlighter_->ClearRange();
+  for (int i = from; i < line; ++i) ScanLine(i);
+  const TRangeState state = highlighter_->CurrentRange();
+  RememberState(line, state);
+  return state;
+}
+
+void TCustomVelEdit::RememberState(int line, TRangeState state) {
+  TStateCache* slot = &stateCaches_[0];
+  for (TStateCache& c : stateCaches_) {
+    if (c.line == line) {
+      slot = &c;
+      break;
+    }
+    if (c.used < slot->used) slot = &c;
+  }
+  *slot = {line, state, ++stateUses_};
+}
+
+const TCustomVelEdit::TStateCache* TCustomVelEdit::KeptState(int line) const {
+  for (const TStateCache& c : stateCaches_)
+    if (c.line == line && line >= 0) return &c;
+  return nullptr;
+}
+
+void TCustomVelEdit::ForgetStatesAfter(int line) {
+  for (TStateCache& c : stateCaches_)
+    if (c.line > line) c.line = -1;
+}
+
+// Before a line's text is replaced: the state after its old text.
+void TCustomVelEdit::ListLineChanging(int index) {
+  replacedLine_ = -1;
+  if (!highlighter_ || index >= rangesValid_ || index >= LineCount() - 1) return;
+  StateAt(index);
+  if (const TStateCache* next = KeptState(index + 1)) {
+    replacedLineEnd_ = next->state;
+  } else {
+    ScanLine(index);
+    replacedLineEnd_ = highlighter_->CurrentRange();
+  }
+  replacedLine_ = index;
+}
+
+TRangeState TCustomVelEdit::LineStartState(int index) {
+  if (!highlighter_ || index < 0 || index >= LineCount()) return 0;
+  EnsureRangesThrough(index);
+  return StateAt(index);
+}
+
 int TCustomVelEdit::RescanFrom(int index) {
   const int count = LineCount();
   if (index >= count - 1) return index;  // no stored state depends on the last line
+  ForgetStatesAfter(index);
   ScanLine(index);
+  RememberState(index + 1, highlighter_->CurrentRange());
+  // A replaced line that ends as it did changes no state after it.
+  const bool endsAsBefore =
+      index == replacedLine_ && highlighter_->CurrentRange() == replacedLineEnd_;
+  replacedLine_ = -1;
+  if (endsAsBefore) return index;
+  rangeStates_.Seek(index + 1);
+  int lastCheckpoint = std::max(rangeStates_.Before().line, 0);
   int j = index + 1;
   // Lines past the valid prefix have no state to agree with: they are worked out later.
-  while (j < rangesValid_ && highlighter_->CurrentRange() != lines_->GetLineRange(j)) {
-    lines_->SetLineRange(j, std::int32_t(highlighter_->CurrentRange()));
+  while (j < rangesValid_) {
+    const std::int32_t state = std::int32_t(highlighter_->CurrentRange());
+    const TRangeStates::TCheckpoint next = rangeStates_.After();
+    if (next.line == j) {
+      if (next.state == state) break;
+      rangeStates_.Put(j, state);
+      lastCheckpoint = j;
+    } else if (j - lastCheckpoint >= TRangeStates::kSpacing &&
+               (next.line < 0 || next.line - lastCheckpoint > 2 * TRangeStates::kSpacing)) {
+      // Lines came in between: they get checkpoints of their own, unless the checkpoint
+      // below is near enough.
+      rangeStates_.Put(j, state);
+      lastCheckpoint = j;
+    }
     ScanLine(j);
     if (++j == count) break;
   }
@@ -42,31 +129,29 @@ int TCustomVelEdit::RescanFrom(int index) {
 
 void TCustomVelEdit::RescanAll() {
   rangesValid_ = 0;
+  ForgetStatesAfter(-1);
+  rangeStates_.Reset(LineCount());
   longLines_.Clear();
   if (!highlighter_ || LineCount() == 0) return;
-  highlighter_->ClearRange();
-  for (int i = 0; i < LineCount(); ++i) {
-    lines_->SetLineRange(i, std::int32_t(highlighter_->CurrentRange()));
-    ScanLine(i);
-  }
-  rangesValid_ = LineCount();
+  EnsureRangesThrough(LineCount() - 1);
 }
 
 void TCustomVelEdit::EnsureRangesThrough(int index) {
   if (!highlighter_) return;
   index = std::min(index, LineCount() - 1);
   if (index < rangesValid_) return;
-  int i = rangesValid_;
-  if (i == 0) {
-    highlighter_->ClearRange();
-  } else {
-    highlighter_->RestoreRange(lines_->GetLineRange(i - 1));
-    ScanLine(i - 1);
-  }
-  for (; i <= index; ++i) {
-    lines_->StoreLineRange(i, std::int32_t(highlighter_->CurrentRange()));
+  StateAt(rangesValid_);
+  rangeStates_.ReserveForLines();
+  rangeStates_.Seek(rangesValid_);
+  int lastCheckpoint = std::max(rangeStates_.Before().line, 0);
+  for (int i = rangesValid_; i <= index; ++i) {
+    if (i - lastCheckpoint >= TRangeStates::kSpacing) {
+      rangeStates_.Put(i, std::int32_t(highlighter_->CurrentRange()));
+      lastCheckpoint = i;
+    }
     if (i < index) ScanLine(i);
   }
+  RememberState(index, highlighter_->CurrentRange());
   rangesValid_ = index + 1;
 }
 
@@ -97,6 +182,9 @@ bool TCustomVelEdit::ScanAhead(std::chrono::microseconds budget) {
 // Lines [index, index + added) appeared, or `removed` lines at index went; the valid prefix
 // follows the lines it covers.
 void TCustomVelEdit::ShiftValidRanges(int index, int added, int removed) {
+  rangeStates_.LinesMoved(index, added, removed);
+  ForgetStatesAfter(-1);
+  replacedLine_ = -1;
   if (index >= rangesValid_) return;
   if (added > 0) rangesValid_ += added;
   if (removed > 0) rangesValid_ = index + std::max(0, rangesValid_ - index - removed);
@@ -106,11 +194,13 @@ void TCustomVelEdit::RescanAfterLineChange(int index) {
   if (!highlighter_ || LineCount() == 0 || index > rangesValid_) return;
   if (index <= 0) {
     highlighter_->ClearRange();
-    lines_->SetLineRange(0, std::int32_t(highlighter_->CurrentRange()));
+    // The first line starts afresh, also where a checkpoint moved up to it.
+    if (rangeStates_.AtOrBefore(0).line == 0)
+      rangeStates_.Put(0, std::int32_t(highlighter_->CurrentRange()));
     rangesValid_ = std::max(rangesValid_, 1);
     if (LineCount() > 1) RescanFrom(0);
   } else {
-    highlighter_->RestoreRange(lines_->GetLineRange(index - 1));
+    StateAt(index - 1);
     RescanFrom(index - 1);
   }
 }
@@ -191,9 +281,11 @@ void TCustomVelEdit::ListLineReplaced(int index, std::string_view text) {
   if (index != lineEditedInPlace_) longLines_.LineReplaced(index);
   lineEditedInPlace_ = -1;
   if (changeTracker_) changeTracker_->LineReplaced(index);
+  ForgetStatesAfter(index);
   int last = index + 1;
-  if (highlighter_ && index < rangesValid_) {
-    highlighter_->RestoreRange(lines_->GetLineRange(index));
+  // No state depends on the last line.
+  if (highlighter_ && index < rangesValid_ && index < LineCount() - 1) {
+    StateAt(index);
     last = RescanFrom(index) + 1;
   }
   InvalidateTextLines(index + 1, last);
@@ -229,6 +321,7 @@ void TCustomVelEdit::SetHighlighter(TVelCustomHighlighter* value) {
 // Attributes, Enabled or the word lists changed: the cell and the colours may differ.
 void TCustomVelEdit::HighlighterChanged(void*) {
   longLines_.Clear();
+  ForgetStatesAfter(-1);
   MeasureCharacterCell();
   RecalcVisibleArea(true);
   Invalidate();

@@ -1,5 +1,6 @@
 #include "text/PreparedLoad.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -88,11 +89,18 @@ void TPreparedLoad::Read() noexcept {
 
 bool TPreparedLoad::AdoptInto(TVelEditStringList& lines) {
   Wait();
-  std::unique_ptr<TVelEditStringList> prepared = std::move(lines_);
-  // A file replaced, written or touched since it was read is read again.
-  if (!prepared || !(IdentityOfFile(fileName_) == identity_)) return false;
-  lines.AdoptLoad(*prepared);
-  return true;
+  bool adopted = false;
+  {
+    std::unique_ptr<TVelEditStringList> prepared = std::move(lines_);
+    // A file replaced, written or touched since it was read is read again.
+    if (prepared && IdentityOfFile(fileName_) == identity_) {
+      lines.AdoptLoad(*prepared);
+      adopted = true;
+    }
+  }
+  // The reading thread's heap holds nothing any more: its pages go back.
+  ::malloc_trim(0);
+  return adopted;
 }
 
 }  // namespace vel

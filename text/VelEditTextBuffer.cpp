@@ -21,8 +21,7 @@ namespace {
 // The Capacity rule of the string-list interface: by 16 while small, then by a quarter.
 int GrownCapacity(int capacity) { return capacity <= 64 ? capacity + 16 : capacity + capacity / 4; }
 
-constexpr std::uint32_t kStaleNew =
-    (TVelEditStringRec::kUnknownLength << TVelEditStringRec::kLengthShift) | sfLengthStale;
+std::uint32_t gLengthAsideFrom = TVelEditStringRec::kLengthAside;
 
 // Offsets into the load block must leave the tag bit free; lines further out are copied.
 constexpr std::size_t kMaxBlockOffset = TVelEditStringRec::kOwnedTag;
@@ -61,6 +60,22 @@ int DisplayCells(std::string_view expanded) {
 }  // namespace
 
 void TVelEditStringList::FreeDeleter::operator()(void* p) const noexcept { std::free(p); }
+
+void TVelEditStringList::SetLengthAsideFrom(std::uint32_t bytes) {
+  gLengthAsideFrom = std::clamp<std::uint32_t>(bytes, 1, TVelEditStringRec::kLengthAside);
+}
+
+void TVelEditStringList::SetLength(TVelEditStringRec& rec, std::size_t length) {
+  const bool wasAside = rec.StoredLength() == TVelEditStringRec::kLengthAside;
+  rec.bits &= ~TVelEditStringRec::kLengthAside;
+  if (length >= gLengthAsideFrom) {
+    lengthsAside_[rec.ref] = length;
+    rec.bits |= TVelEditStringRec::kLengthAside;
+  } else {
+    if (wasAside) lengthsAside_.erase(rec.ref);
+    rec.bits |= std::uint32_t(length);
+  }
+}
 
 TVelEditStringList::TVelEditStringList() : tabExpander_(ChooseTabExpander(storeTabWidth_)) {}
 
@@ -157,7 +172,8 @@ std::uint32_t TVelEditStringList::OwnText(std::string_view text, std::size_t roo
 }
 
 void TVelEditStringList::ReleaseText(const TVelEditStringRec& rec) noexcept {
-  if (rec.length == 0 || !(rec.ref & TVelEditStringRec::kOwnedTag)) return;
+  if (rec.StoredLength() == TVelEditStringRec::kLengthAside) lengthsAside_.erase(rec.ref);
+  if (rec.StoredLength() == 0 || !(rec.ref & TVelEditStringRec::kOwnedTag)) return;
   std::uint32_t slot = rec.ref & ~TVelEditStringRec::kOwnedTag;
   texts_[slot].reset();
   freeTexts_.push_back(slot);
@@ -172,6 +188,7 @@ void TVelEditStringList::ReleaseAll() noexcept {
   std::vector<std::unique_ptr<char[]>>().swap(texts_);
   std::vector<std::uint32_t>().swap(textRoom_);
   std::vector<std::uint32_t>().swap(freeTexts_);
+  lengthsAside_.clear();
 }
 
 TVelLineBreakStyle TVelEditStringList::NeighbourBreak(int index) const {
@@ -215,16 +232,16 @@ void TVelEditStringList::InsertRecord(int index, std::string_view text) {
   MoveGap(index);
   TVelEditStringRec& rec = recs_.get()[index];
   rec.ref = ref;
-  rec.length = std::uint32_t(text.size());
-  rec.rangeState = -1;
-  rec.lengthAndFlags = kStaleNew;
+  rec.bits = 0;
   rec.SetBreak(lineBreak);
+  SetLength(rec, text.size());
   ++breakCounts_[std::size_t(lineBreak)];
   if (objects_) objects_.get()[index] = nullptr;
   ++gapStart_;
   ++count_;
   capacity_ = capacity;
-  longestLineIndex_ = -1;
+  if (longestLineIndex_ >= index) ++longestLineIndex_;
+  if (longestLineIndex_ >= 0) LineLengthChanged(index, CellsOf(rec), false);
 }
 
 // --- the string-list interface ---
@@ -242,9 +259,9 @@ void TVelEditStringList::Put(int index, std::string_view text) {
   TVelEditStringRec& rec = Rec(index);
   ReleaseText(rec);
   rec.ref = ref;
-  rec.length = std::uint32_t(text.size());
-  rec.lengthAndFlags = (rec.lengthAndFlags & ~7u) | sfLengthStale;
-  longestLineIndex_ = -1;
+  rec.SetNoTabs(false);
+  SetLength(rec, text.size());
+  if (longestLineIndex_ >= 0) LineLengthChanged(index, CellsOf(rec), false);
   if (observer_) observer_->LineReplaced(index);
   if (OnLineReplaced) OnLineReplaced(index, Get(index));
 }
@@ -253,26 +270,35 @@ void TVelEditStringList::EditLine(int index, std::size_t offset, std::size_t rem
                                   std::string_view text) {
   CheckIndex(index, count_);
   TVelEditStringRec& rec = Rec(index);
-  const std::size_t length = rec.length;
+  const std::size_t length = LengthOf(rec);
   offset = std::min(offset, length);
   removed = std::min(removed, length - offset);
   const std::size_t newLength = length - removed + text.size();
   if (newLength > UINT32_MAX) throw std::bad_alloc();
+  if (newLength >= gLengthAsideFrom) lengthsAside_.reserve(lengthsAside_.size() + 1);
   TUpdateGuard guard(*this);
   if (OnLinesChanging) OnLinesChanging(index, 1, false);
-  // The display length follows the change when neither the line nor the change holds a tab.
+  // The longest line follows the change when neither the line nor the change holds a tab.
   const std::string_view old = TextOf(rec);
-  int displayLength = -1;
+  const bool noTabs = rec.NoTabs() && text.find('\t') == std::string_view::npos;
+  int cells = -1;
   bool shorter = false;
-  if ((rec.Flags() & (sfNoTabs | sfLengthStale)) == sfNoTabs && rec.DisplayLength() >= 0 &&
-      rec.DisplayLength() < int(TVelEditStringRec::kMaxLength) &&
-      text.find('\t') == std::string_view::npos) {
-    const int goneCells = DisplayCells(old.substr(offset, removed));
+  if (longestLineIndex_ >= 0 && noTabs) {
     const int newCells = DisplayCells(text);
-    displayLength = rec.DisplayLength() - goneCells + newCells;
-    shorter = goneCells > newCells;
+    if (index == longestLineIndex_) {
+      const int goneCells = DisplayCells(old.substr(offset, removed));
+      cells = longestLength_ - goneCells + newCells;
+      shorter = goneCells > newCells;
+    } else if (newLength > std::size_t(longestLength_)) {
+      // A line's cells never outnumber its bytes, so only a line with more bytes than the
+      // longest has cells may beat it: then its cells are counted.
+      cells = DisplayCells(old.substr(0, offset)) + newCells +
+              DisplayCells(old.substr(offset + removed));
+    } else {
+      cells = 0;  // cannot beat the longest
+    }
   }
-  const bool owned = rec.length > 0 && (rec.ref & TVelEditStringRec::kOwnedTag);
+  const bool owned = length > 0 && (rec.ref & TVelEditStringRec::kOwnedTag);
   const std::uint32_t slot = rec.ref & ~TVelEditStringRec::kOwnedTag;
   if (owned && newLength > 0 && newLength <= textRoom_[slot]) {
     char* bytes = texts_[slot].get();
@@ -294,20 +320,12 @@ void TVelEditStringList::EditLine(int index, std::size_t offset, std::size_t rem
     ReleaseText(rec);
     rec.ref = 0;
   }
-  rec.length = std::uint32_t(newLength);
-  if (displayLength >= 0) {
-    rec.Set(displayLength, sfNoTabs);
-    // The longest line stays known unless it got shorter.
-    if (longestLineIndex_ == index) {
-      if (shorter) longestLineIndex_ = -1;
-    } else if (longestLineIndex_ >= 0 && longestLineIndex_ < count_ &&
-               displayLength > Rec(longestLineIndex_).DisplayLength()) {
-      longestLineIndex_ = index;
-    }
-  } else {
-    rec.lengthAndFlags = (rec.lengthAndFlags & ~7u) | sfLengthStale;
+  SetLength(rec, newLength);
+  rec.SetNoTabs(noTabs);
+  if (cells >= 0)
+    LineLengthChanged(index, cells, shorter);
+  else
     longestLineIndex_ = -1;
-  }
   if (observer_) observer_->LineEdited(index, offset, removed, text.size());
   if (OnLineEdited) OnLineEdited(index, offset, removed, text.size());
   if (OnLineReplaced) OnLineReplaced(index, Get(index));
@@ -409,8 +427,12 @@ void TVelEditStringList::RemoveLines(int index, int numLines) {
     texts_.clear();
     textRoom_.clear();
     freeTexts_.clear();
+    lengthsAside_.clear();
   }
-  longestLineIndex_ = -1;
+  if (longestLineIndex_ >= index + numLines)
+    longestLineIndex_ -= numLines;
+  else if (longestLineIndex_ >= index)
+    longestLineIndex_ = -1;
   if (OnLineDeleted) OnLineDeleted(index);
 }
 
@@ -423,79 +445,70 @@ void TVelEditStringList::InsertEmptyLines(int index, int numLines) {
   Reserve(count_ + numLines);
   MoveGap(index);
   std::memset(recs_.get() + index, 0, std::size_t(numLines) * sizeof(TVelEditStringRec));
-  for (int i = 0; i < numLines; ++i) recs_.get()[index + i].SetBreak(lineBreak);
+  for (int i = 0; i < numLines; ++i) {
+    recs_.get()[index + i].SetBreak(lineBreak);
+    recs_.get()[index + i].SetNoTabs(true);
+  }
   breakCounts_[std::size_t(lineBreak)] += numLines;
   if (objects_) std::memset(objects_.get() + index, 0, std::size_t(numLines) * sizeof(void*));
   gapStart_ += numLines;
   count_ += numLines;
   capacity_ = count_;
-  longestLineIndex_ = -1;
+  if (longestLineIndex_ >= index) longestLineIndex_ += numLines;
   if (observer_) observer_->LinesInserted(index, numLines);
   if (OnLineAdded) OnLineAdded(index, {});
 }
 
-// --- per-line data ---
+// --- tabs and the longest line ---
 
-void TVelEditStringList::SetLineRange(int index, std::int32_t value) {
-  CheckIndex(index, count_);
-  TUpdateGuard guard(*this);
-  Rec(index).rangeState = value;
-}
-
-void TVelEditStringList::StoreLineRange(int index, std::int32_t value) {
-  CheckIndex(index, count_);
-  Rec(index).rangeState = value;
-}
-
-int TVelEditStringList::DisplayLength(int index) const {
-  return index < 0 || index >= count_ ? -1 : Rec(index).DisplayLength();
-}
-
-std::uint8_t TVelEditStringList::Flags(int index) const {
-  return index < 0 || index >= count_ ? 0 : Rec(index).Flags();
-}
-
-// Expands `text` (the line of `rec`), caching its display length and tab flags; the expanded
-// text goes to `expanded` when asked for. A line without a tab expands to itself, so it
-// needs no expander run.
-void TVelEditStringList::RefreshLength(TVelEditStringRec& rec, std::string_view text,
-                                       std::string* expanded) {
-  if (text.empty() || std::memchr(text.data(), '\t', text.size()) == nullptr) {
-    rec.Set(DisplayCells(text), sfNoTabs);
-    if (expanded) expanded->assign(text);
-    return;
+int TVelEditStringList::CellsOf(TVelEditStringRec& rec) {
+  const std::string_view text = TextOf(rec);
+  if (rec.NoTabs() || std::memchr(text.data(), '\t', text.size()) == nullptr) {
+    rec.SetNoTabs(true);
+    return DisplayCells(text);
   }
   bool tabsFound = false;
-  std::string result = tabExpander_(text, storeTabWidth_, tabsFound);
-  rec.Set(DisplayCells(result), tabsFound ? sfTabsFound : sfNoTabs);
-  if (expanded) *expanded = std::move(result);
+  return DisplayCells(tabExpander_(text, storeTabWidth_, tabsFound));
+}
+
+void TVelEditStringList::LineLengthChanged(int index, int cells, bool shorter) {
+  if (longestLineIndex_ < 0) return;
+  if (index == longestLineIndex_) {
+    if (shorter || cells < longestLength_)
+      longestLineIndex_ = -1;
+    else
+      longestLength_ = cells;
+  } else if (cells > longestLength_) {
+    longestLineIndex_ = index;
+    longestLength_ = cells;
+  }
 }
 
 std::string TVelEditStringList::ExpandedLine(int index) {
   if (index < 0 || index >= count_) return {};
   TVelEditStringRec& rec = Rec(index);
-  std::string_view text = TextOf(rec);
-  if (rec.Flags() & sfNoTabs) return std::string(text);
-  std::string expanded;
-  RefreshLength(rec, text, &expanded);
-  return expanded;
+  const std::string_view text = TextOf(rec);
+  if (rec.NoTabs()) return std::string(text);
+  if (std::memchr(text.data(), '\t', text.size()) == nullptr) {
+    rec.SetNoTabs(true);
+    return std::string(text);
+  }
+  bool tabsFound = false;
+  return tabExpander_(text, storeTabWidth_, tabsFound);
 }
 
 int TVelEditStringList::LongestLineLength() {
   if (longestLineIndex_ < 0) {
-    int longest = 0;
+    longestLength_ = 0;
     for (int i = 0; i < count_; ++i) {
-      TVelEditStringRec& rec = Rec(i);
-      if (rec.Flags() & sfLengthStale) RefreshLength(rec, TextOf(rec), nullptr);
-      if (rec.DisplayLength() > longest) {
-        longest = rec.DisplayLength();
+      const int cells = CellsOf(Rec(i));
+      if (cells > longestLength_ || longestLineIndex_ < 0) {
+        longestLength_ = cells;
         longestLineIndex_ = i;
       }
     }
   }
-  return longestLineIndex_ >= 0 && longestLineIndex_ < count_
-             ? Rec(longestLineIndex_).DisplayLength()
-             : 0;
+  return longestLineIndex_ >= 0 ? longestLength_ : 0;
 }
 
 void TVelEditStringList::SetStoreTabWidth(int width) {
@@ -503,10 +516,6 @@ void TVelEditStringList::SetStoreTabWidth(int width) {
   storeTabWidth_ = width;
   tabExpander_ = ChooseTabExpander(width);
   longestLineIndex_ = -1;
-  for (int i = 0; i < count_; ++i) {
-    TVelEditStringRec& rec = Rec(i);
-    rec.Set(-1, std::uint8_t((rec.Flags() & ~sfNoTabs) | sfLengthStale));
-  }
 }
 
 // --- files ---
@@ -529,10 +538,9 @@ inline void TVelEditStringList::AppendLoaded(std::size_t offset, std::size_t len
       offset < kMaxBlockOffset ? std::uint32_t(offset) : OwnText({block_.get() + offset, length});
   TVelEditStringRec& rec = recs_.get()[count_];
   rec.ref = length == 0 ? 0 : ref;
-  rec.length = std::uint32_t(length);
-  rec.rangeState = -1;
-  rec.lengthAndFlags = kStaleNew;
+  rec.bits = 0;
   rec.SetBreak(lineBreak);
+  SetLength(rec, length);
   ++breakCounts_[std::size_t(lineBreak)];
   if (objects_) objects_.get()[count_] = nullptr;
   if (count_ == capacity_) capacity_ = GrownCapacity(capacity_);
@@ -622,6 +630,7 @@ void TVelEditStringList::AdoptLoad(TVelEditStringList& loaded) {
   blockSize_ = loaded.blockSize_;
   texts_ = std::move(loaded.texts_);
   textRoom_ = std::move(loaded.textRoom_);
+  lengthsAside_ = std::move(loaded.lengthsAside_);
   freeTexts_ = std::move(loaded.freeTexts_);
   lineBreakStyle_ = loaded.lineBreakStyle_;
   longestLineIndex_ = -1;
@@ -660,7 +669,7 @@ std::string TVelEditStringList::SavedText() const {
   std::size_t total = 0;
   for (int i = 0; i < count_; ++i) {
     const TVelEditStringRec& rec = Rec(i);
-    total += rec.length + (rec.Break() == lbsCrLf ? 2 : 1);
+    total += LengthOf(rec) + (rec.Break() == lbsCrLf ? 2 : 1);
   }
   std::string text;
   text.reserve(total);

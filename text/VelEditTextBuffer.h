@@ -1,5 +1,4 @@
-// The document: an ordered list of byte lines with per-line range state and cached display
-// length, announcing every change through events.
+// The document: an ordered list of byte lines, announcing every change through events.
 #pragma once
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -32,9 +32,6 @@ constexpr TVelLineBreakStyle BreakOfLetter(char letter) {
   return letter == 'n' ? lbsLf : letter == 'r' ? lbsCr : lbsCrLf;
 }
 
-// Per-line flags.
-enum TVelStringFlag : std::uint8_t { sfTabsFound = 1, sfNoTabs = 2, sfLengthStale = 4 };
-
 class TVelEditStringList;
 using TVelStringListNotify = std::function<void(TVelEditStringList& sender)>;
 using TVelStringListLineEvent = std::function<void(int index, std::string_view text)>;
@@ -44,46 +41,31 @@ using TVelStringListRangeEvent = std::function<void(int index, int count, bool r
 // Lines index..index+count-1 were added.
 using TVelStringListLinesEvent = std::function<void(int index, int count)>;
 
-// One line: 16 bytes, so that a 100 MB script costs little more than its bytes.
+// One line: 8 bytes, so that a 100 MB script costs little more than its bytes.
 struct TVelEditStringRec {
   // A line that was loaded and never changed points into the load block (an offset); a line
   // that owns its bytes has kOwnedTag set and indexes the table of owned texts. An empty line
   // refers to nothing.
   static constexpr std::uint32_t kOwnedTag = 0x80000000u;
-  // DisplayLength is kept in the high 27 bits of `lengthAndFlags`; this value means -1, and
-  // longer lines saturate just below it.
-  static constexpr std::uint32_t kUnknownLength = 0x7FFFFFFu;
-  static constexpr std::uint32_t kMaxLength = kUnknownLength - 1;
-  static constexpr unsigned kBreakShift = 3;
-  static constexpr unsigned kLengthShift = 5;
-  static constexpr std::uint32_t kBreakMask = 3u << kBreakShift;
+  static constexpr unsigned kBreakShift = 30;
+  // Set once the line is known to hold no tab: it is painted as it is, without expanding.
+  static constexpr std::uint32_t kNoTabs = 1u << 29;
+  // Lengths from this value on are kept aside (a line of half a gigabyte and more).
+  static constexpr std::uint32_t kLengthAside = kNoTabs - 1;
 
   std::uint32_t ref;
-  std::uint32_t length;
-  std::int32_t rangeState;
-  // DisplayLength << 5 | the line's break (TVelLineBreakStyle) << 3 | TVelStringFlag bits
-  std::uint32_t lengthAndFlags;
+  // the line's break (TVelLineBreakStyle) << 30 | kNoTabs | the length, or kLengthAside
+  std::uint32_t bits;
 
-  std::uint8_t Flags() const { return std::uint8_t(lengthAndFlags & 7u); }
-  int DisplayLength() const {
-    std::uint32_t stored = lengthAndFlags >> kLengthShift;
-    return stored == kUnknownLength ? -1 : int(stored);
-  }
-  void Set(int displayLength, std::uint8_t flags) {
-    std::uint32_t stored = displayLength < 0 ? kUnknownLength
-                           : std::uint32_t(displayLength) > kMaxLength
-                               ? kMaxLength
-                               : std::uint32_t(displayLength);
-    lengthAndFlags = stored << kLengthShift | (lengthAndFlags & kBreakMask) | flags;
-  }
-  TVelLineBreakStyle Break() const {
-    return TVelLineBreakStyle((lengthAndFlags & kBreakMask) >> kBreakShift);
-  }
+  std::uint32_t StoredLength() const { return bits & kLengthAside; }
+  bool NoTabs() const { return (bits & kNoTabs) != 0; }
+  void SetNoTabs(bool known) { bits = known ? bits | kNoTabs : bits & ~kNoTabs; }
+  TVelLineBreakStyle Break() const { return TVelLineBreakStyle(bits >> kBreakShift); }
   void SetBreak(TVelLineBreakStyle style) {
-    lengthAndFlags = (lengthAndFlags & ~kBreakMask) | std::uint32_t(style) << kBreakShift;
+    bits = (bits & ~(3u << kBreakShift)) | std::uint32_t(style) << kBreakShift;
   }
 };
-static_assert(sizeof(TVelEditStringRec) == 16);
+static_assert(sizeof(TVelEditStringRec) == 8);
 
 class TVelEditStringList : public TStrings {
  public:
@@ -129,15 +111,14 @@ class TVelEditStringList : public TStrings {
   void RemoveLines(int index, int numLines);
   void InsertEmptyLines(int index, int numLines);
 
-  // Per-line data.
-  std::int32_t GetLineRange(int index) const {
-    return index < 0 || index >= count_ ? 0 : Rec(index).rangeState;
-  }
-  void SetLineRange(int index, std::int32_t value);
-  // The same without an update: for states worked out while painting, when an update's end
-  // would reach the editor in the middle of a paint.
-  void StoreLineRange(int index, std::int32_t value);
+  // Tabs expanded; the longest line in cells (with tabs expanded), kept as lines change and
+  // worked out again only when the longest one got shorter or went.
   std::string ExpandedLine(int index);
+  // Whether the line is known to hold no tab (found by ExpandedLine, kept by edits without
+  // one): then it shows as it is stored.
+  bool KnownWithoutTabs(int index) const {
+    return index >= 0 && index < count_ && Rec(index).NoTabs();
+  }
   int LongestLineLength();
   int StoreTabWidth() const { return storeTabWidth_; }
   void SetStoreTabWidth(int width);
@@ -157,10 +138,10 @@ class TVelEditStringList : public TStrings {
   // known without a pass over the lines.
   int LineBreakCount(TVelLineBreakStyle style) const { return breakCounts_[std::size_t(style)]; }
 
-  // Introspection of the cached per-line state (tests and the longest-line walk).
+  // The line LongestLineLength found, -1 while to be worked out (tests).
   int LongestLineIndex() const { return longestLineIndex_; }
-  int DisplayLength(int index) const;   // -1 when to be computed, or out of range
-  std::uint8_t Flags(int index) const;  // TVelStringFlag bits; 0 out of range
+  // Lengths from this many bytes on are kept beside the records; tests lower it.
+  static void SetLengthAsideFrom(std::uint32_t bytes);
 
   TVelStringListNotify OnUpdateBegin;
   TVelStringListNotify OnUpdateEnd;
@@ -210,11 +191,18 @@ class TVelEditStringList : public TStrings {
   }
   const TVelEditStringRec& Rec(int index) const { return recs_.get()[Slot(index)]; }
   TVelEditStringRec& Rec(int index) { return recs_.get()[Slot(index)]; }
+  std::size_t LengthOf(const TVelEditStringRec& rec) const {
+    const std::uint32_t stored = rec.StoredLength();
+    return stored == TVelEditStringRec::kLengthAside ? lengthsAside_.at(rec.ref) : stored;
+  }
+  // Give the record its ref first: a length kept aside is filed under it.
+  void SetLength(TVelEditStringRec& rec, std::size_t length);
   std::string_view TextOf(const TVelEditStringRec& rec) const {
-    if (rec.length == 0) return {};
+    const std::size_t length = LengthOf(rec);
+    if (length == 0) return {};
     if (rec.ref & TVelEditStringRec::kOwnedTag)
-      return {texts_[rec.ref & ~TVelEditStringRec::kOwnedTag].get(), rec.length};
-    return {block_.get() + rec.ref, rec.length};
+      return {texts_[rec.ref & ~TVelEditStringRec::kOwnedTag].get(), length};
+    return {block_.get() + rec.ref, length};
   }
 
   void CheckIndex(int index, int limit) const;
@@ -228,7 +216,10 @@ class TVelEditStringList : public TStrings {
   void AppendLoaded(std::size_t offset, std::size_t length, TVelLineBreakStyle lineBreak);
   // The break a line inserted at `index` takes.
   TVelLineBreakStyle NeighbourBreak(int index) const;
-  void RefreshLength(TVelEditStringRec& rec, std::string_view text, std::string* expanded);
+  // The cells of a line, with its tabs expanded; notes on the record when it holds none.
+  int CellsOf(TVelEditStringRec& rec);
+  // Forgets the longest line unless `index`, now `cells` long, is or beats it.
+  void LineLengthChanged(int index, int cells, bool shorter);
   // Tells the observer that a change came outside any update.
   void ChangeOutsideUpdate() {
     if (observer_ && UpdateCount() == 0 && held_ == 0) observer_->ChangesEnded();
@@ -248,10 +239,12 @@ class TVelEditStringList : public TStrings {
   std::vector<std::unique_ptr<char[]>> texts_;  // owned line texts
   std::vector<std::uint32_t> textRoom_;         // the bytes allocated for each of texts_
   std::vector<std::uint32_t> freeTexts_;        // reusable slots of texts_
+  std::unordered_map<std::uint32_t, std::size_t> lengthsAside_;  // by ref
 
   int storeTabWidth_ = 8;
   TExpander tabExpander_;
   int longestLineIndex_ = -1;
+  int longestLength_ = 0;  // the cells of longestLineIndex_ while it is known
   TVelLineBreakStyle lineBreakStyle_ = lbsLf;
   std::array<int, 3> breakCounts_{};
 };

@@ -270,11 +270,12 @@ void TTextAreaPainter::BeginLine(int line) {
   windowed_ = false;
   if (TLongLines::IsLong(raw)) {
     TakeWindow(line, raw);
-  } else if (lines.Flags(line - 1) & sfNoTabs) {
+  } else if (lines.KnownWithoutTabs(line - 1)) {
     lineText_ = raw;
   } else {
     expanded_ = lines.ExpandedLine(line - 1);
-    lineText_ = expanded_;
+    // Found to hold no tab: painted from the store, like the lines known so.
+    lineText_ = lines.KnownWithoutTabs(line - 1) ? raw : std::string_view(expanded_);
   }
   if (!windowed_) scanText_ = lineText_;
   lineCells_ = lineStartCells_ + (cellsAreBytes_ ? static_cast<int>(lineText_.size())
@@ -328,7 +329,7 @@ void TTextAreaPainter::TakeWindow(int line, std::string_view raw) {
   TVelCustomHighlighter* highlighter = editor_.Highlighter();
   if (highlighter && highlighter->Enabled()) {
     const TLongLines::TScanMark mark = editor_.LongLines().ScanMarkAt(
-        line - 1, raw, start, TRangeState(editor_.Lines().GetLineRange(line - 1)), *highlighter);
+        line - 1, raw, start, editor_.LineStartState(line - 1), *highlighter);
     start = mark.byte;
     scanState_ = mark.state;
   }
@@ -440,11 +441,11 @@ void TTextAreaPainter::PaintHighlightedLine(TVelCustomHighlighter& highlighter, 
   if (windowed_) {
     highlighter.RestoreRange(scanState_);
     if (!highlighter.StartLineAt(scanText_, line - 1, scanStart_)) {
-      highlighter.RestoreRange(editor_.Lines().GetLineRange(line - 1));
+      highlighter.RestoreRange(editor_.LineStartState(line - 1));
       highlighter.StartLine(scanText_, line - 1);
     }
   } else {
-    highlighter.RestoreRange(editor_.Lines().GetLineRange(line - 1));
+    highlighter.RestoreRange(editor_.LineStartState(line - 1));
     highlighter.StartLine(lineText_, line - 1);
   }
   const TVelHighlighterAttributes* lastAdded = nullptr;
@@ -464,6 +465,9 @@ void TTextAreaPainter::PaintHighlightedLine(TVelCustomHighlighter& highlighter, 
     cellsBefore += cells;
     highlighter.NextToken();
   }
+  // Scanned from its start state through its stored text: the next line starts from here.
+  if (!windowed_ && lineText_.data() == editor_.Lines().Get(line - 1).data())
+    editor_.LineStartStateFound(line, highlighter.CurrentRange());
   if (showSpecialChars_ && (!windowed_ || windowReachesEnd_)) {
     // The pilcrow takes the comment's colours after a comment, else the whitespace's.
     const TVelHighlighterAttributes* comment = highlighter.StandardAttribute(saComment);

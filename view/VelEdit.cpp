@@ -21,6 +21,7 @@ TCustomVelEdit::TCustomVelEdit() {
   lines_->OnUpdateBegin = [this](TVelEditStringList&) { ListUpdateBegin(); };
   lines_->OnLinesChanging = [this](int index, int count, bool removing) {
     if (changeTracker_) changeTracker_->LinesChanging(index, count, removing);
+    if (count == 1 && !removing) ListLineChanging(index);
   };
   lines_->OnUpdateEnd = [this](TVelEditStringList&) { ListUpdateEnd(); };
   lines_->OnLineAdded = [this](int index, std::string_view text) { ListLineAdded(index, text); };
@@ -646,6 +647,8 @@ void TCustomVelEdit::ListCleared() {
   if (textOffsets_) textOffsets_->Reset();
   longLines_.Clear();
   rangesValid_ = 0;
+  rangeStates_.Reset(0);
+  ForgetStatesAfter(-1);
   trackedLineCount_ = 0;
   undoList_->DiscardAll();
   redoList_->DiscardAll();

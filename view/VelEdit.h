@@ -25,6 +25,7 @@
 #include "text/VelEditTextBuffer.h"
 #include "text/VelEditMiscProcs.h"
 #include "text/VelEditUndo.h"
+#include "highlight/RangeStates.h"
 #include "view/LongLines.h"
 #include "view/VelEditMiscClasses.h"
 
@@ -286,15 +287,25 @@ class TCustomVelEdit {
     DoOnPaintTransientEx(transientType, false, canvas);
   }
 
-  // The attached highlighter (not owned) and the per-line range states kept for it.
+  // The attached highlighter (not owned) and the range states kept for it.
   TVelCustomHighlighter* Highlighter() const { return highlighter_; }
   void SetHighlighter(TVelCustomHighlighter* value);
-  // Rescans from line index i until a stored state agrees; returns the last line scanned. The
-  // highlighter must hold line i's stored state.
+  // Rescans from line index i until a stored state agrees; returns the last line whose state
+  // may have changed. The highlighter must hold line i's state.
   int RescanFrom(int index);
   void RescanAll();
   // Works out the stored states up to line index (0-based) where a load left them open.
   void EnsureRangesThrough(int index);
+  // The highlighter's state at the start of line index (0-based), from the checkpoint before
+  // it; the highlighter is left holding it. 0 without a highlighter.
+  TRangeState LineStartState(int index);
+  // A caller that scanned line index - 1 from LineStartState to its end hands on the state,
+  // so that the next line's start needs no second scan (painting line after line).
+  void LineStartStateFound(int index, TRangeState state) {
+    if (index < rangesValid_) RememberState(index, state);
+  }
+  // The stored checkpoints (tests).
+  const TRangeStates& RangeStates() const { return rangeStates_; }
   // Scans line index from the state the highlighter holds to its end; a very long line from
   // its marks.
   void ScanLine(int index);
@@ -721,6 +732,14 @@ class TCustomVelEdit {
   void HighlighterDestroyed();
   // Brings the stored states up to date after lines were added, deleted or inserted at index.
   void RescanAfterLineChange(int index);
+  // The state at the start of `line`, at most rangesValid_, from the checkpoint before it or
+  // the cached state; the highlighter is left holding it.
+  TRangeState StateAt(int line);
+  // Keeps `state` as line's start state, in place of the least recently used one.
+  void RememberState(int line, TRangeState state);
+  // Forgets the cached states of lines after `line`.
+  void ForgetStatesAfter(int line);
+  void ListLineChanging(int index);
   void ShiftValidRanges(int index, int added, int removed);
   // The columns from..to (inclusive) of line `line` holding `open` or `partner` outside strings
   // and comments, in order. `carried`: the highlighter already holds the line's start state;
@@ -745,7 +764,23 @@ class TCustomVelEdit {
 
   IWindowHost* host_ = nullptr;  // the backend's window; not owned
   TVelCustomHighlighter* highlighter_ = nullptr;  // not owned; tells us when it goes
-  int rangesValid_ = 0;        // lines whose stored range states are up to date
+  int rangesValid_ = 0;        // lines whose range states are up to date
+  TRangeStates rangeStates_;
+  // The last states worked out between checkpoints, so that painting line after line, or
+  // typing on one line, scans each line once; the least recently used goes. line -1: none.
+  struct TStateCache {
+    int line = -1;
+    TRangeState state = 0;
+    unsigned used = 0;
+  };
+  std::array<TStateCache, 4> stateCaches_;
+  unsigned stateUses_ = 0;
+  // The kept start state of `line`, or nullptr.
+  const TStateCache* KeptState(int line) const;
+  // The line a replacement is changing and the state after its old text: when the new text
+  // ends in the same state, nothing after it changes. -1: none.
+  int replacedLine_ = -1;
+  TRangeState replacedLineEnd_ = 0;
   // Marks along the very long lines in use; -1 or the line an in-place edit just changed.
   mutable TLongLines longLines_;
   int lineEditedInPlace_ = -1;

@@ -189,11 +189,15 @@ class RandomEditor : public EditorFixture {
     }
     return states;
   }
+  // A checkpoint's state where a line has one, otherwise the state worked out for it.
   std::vector<std::int32_t> StoredStates() {
     editor.EnsureRangesThrough(editor.Lines().Count() - 1);
     std::vector<std::int32_t> states;
-    for (int i = 0; i < editor.Lines().Count(); ++i)
-      states.push_back(editor.Lines().GetLineRange(i));
+    for (int i = 0; i < editor.Lines().Count(); ++i) {
+      const TRangeStates::TCheckpoint checkpoint = editor.RangeStates().AtOrBefore(i);
+      states.push_back(checkpoint.line == i ? checkpoint.state
+                                            : std::int32_t(editor.LineStartState(i)));
+    }
     return states;
   }
 
@@ -872,12 +876,20 @@ class EditingRun {
           return false;
         }
       }
-      const int stored = lines.DisplayLength(i);
-      if (stored >= 0 && !(lines.Flags(i) & sfLengthStale) &&
-          line.find('\t') == std::string_view::npos &&
-          stored != CellsBefore(line, size)) {
-        ADD_FAILURE() << "line " << i + 1 << " is stored as " << stored << " cells long, it has "
-                      << CellsBefore(line, size) << "\n" << Where();
+      if (lines.KnownWithoutTabs(i) && line.find('\t') != std::string_view::npos) {
+        ADD_FAILURE() << "line " << i + 1 << " is taken to hold no tab\n" << Where();
+        return false;
+      }
+    }
+    // The longest line, where the store kept it through the edits, is a fresh store's.
+    if (lines.LongestLineIndex() >= 0) {
+      TVelEditStringList fresh;
+      for (int i = 0; i < lines.Count(); ++i) fresh.Add(lines.Get(i));
+      fresh.SetStoreTabWidth(lines.StoreTabWidth());
+      const int kept = editor_.Lines().LongestLineLength();
+      if (kept != fresh.LongestLineLength()) {
+        ADD_FAILURE() << "the longest line is kept as " << kept
+                      << " cells, it has " << fresh.LongestLineLength() << "\n" << Where();
         return false;
       }
     }
@@ -1059,10 +1071,13 @@ TEST_F(RandomEditor, SeededRunsWithMarksAlongLines) {
     ~Scope() {
       TLongLines::minLength = minLength;
       TLongLines::step = step;
+      TVelEditStringList::SetLengthAsideFrom(UINT32_MAX);
     }
   } restore;
   TLongLines::minLength = 12;
   TLongLines::step = 5;
+  // Lines of 12 bytes and more keep their length beside the records too.
+  TVelEditStringList::SetLengthAsideFrom(12);
   RunSeeds(*this, editor, kSingleBytePools, 200000, "random editing with marks along lines");
   TCodePageScope utf8{TCodePage::Utf8()};
   RunSeeds(*this, editor, kUtf8Pools, 100000, "random editing with marks, in UTF-8");

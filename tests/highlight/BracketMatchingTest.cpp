@@ -100,7 +100,7 @@ TEST_F(BracketTest, ASearchThroughUncolouredLinesStoresTheirStates) {
   fresh.SetSQLDialect(sqlOracle);
   fresh.ClearRange();
   for (int i = 0; i < editor.Lines().Count(); ++i) {
-    EXPECT_EQ(editor.Lines().GetLineRange(i), std::int32_t(fresh.CurrentRange())) << i;
+    EXPECT_EQ(editor.LineStartState(i), fresh.CurrentRange()) << i;
     fresh.StartLine(editor.Lines().Get(i), i);
     fresh.ScanToLineEnd();
   }

@@ -77,9 +77,17 @@ class RangeTrackingTest : public EditorFixture {
     for (int i = 0; i < count; ++i) editor.Lines().Add("line " + std::to_string(i + 1));
     editor.Lines().EndUpdate();
   }
-  std::vector<std::int32_t> Ranges() const {
+  // The start state of every line: a checkpoint's where the line has one, else worked out
+  // from the one before it. Scans lines; `scanned` is left as it was.
+  std::vector<std::int32_t> Ranges() {
+    const std::vector<int> scanned = highlighter.scanned;
     std::vector<std::int32_t> ranges;
-    for (int i = 0; i < editor.Lines().Count(); ++i) ranges.push_back(editor.Lines().GetLineRange(i));
+    for (int i = 0; i < editor.Lines().Count(); ++i) {
+      const TRangeStates::TCheckpoint checkpoint = editor.RangeStates().AtOrBefore(i);
+      ranges.push_back(checkpoint.line == i ? checkpoint.state
+                                            : std::int32_t(editor.LineStartState(i)));
+    }
+    highlighter.scanned = scanned;
     return ranges;
   }
   void Attach() {
@@ -93,40 +101,61 @@ class RangeTrackingTest : public EditorFixture {
 
 TEST_F(RangeTrackingTest, AttachingRescansEveryLineOnce) {
   Fill(5);
-  EXPECT_EQ(editor.Lines().GetLineRange(0), -1);  // never scanned yet
+  EXPECT_EQ(editor.RangeStates().Count(), 0);  // never scanned yet
   editor.SetHighlighter(&highlighter);
-  EXPECT_EQ(highlighter.scanned, (std::vector<int>{0, 1, 2, 3, 4}));
+  // The last line's end is the start of no line.
+  EXPECT_EQ(highlighter.scanned, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(Ranges(), (std::vector<std::int32_t>{0, 0, 0, 0, 0}));
   // Detaching keeps the states; attaching again rescans them all.
   editor.SetHighlighter(nullptr);
   EXPECT_EQ(Ranges(), (std::vector<std::int32_t>{0, 0, 0, 0, 0}));
   highlighter.scanned.clear();
   editor.SetHighlighter(&highlighter);
-  EXPECT_EQ(highlighter.scanned.size(), 5u);
+  EXPECT_EQ(highlighter.scanned.size(), 4u);
 }
 
-TEST_F(RangeTrackingTest, AnEditInsideALineScansOneLine) {
+std::vector<int> Span(int first, int last) {
+  std::vector<int> lines;
+  for (int i = first; i <= last; ++i) lines.push_back(i);
+  return lines;
+}
+
+// An edit inside a line works out the line's state from the checkpoint above it, then scans
+// its old and its new text: ending in the same state, it changes no line below. The next
+// edit of that line starts from the states kept before and after it.
+TEST_F(RangeTrackingTest, AnEditInsideALineScansTheLinesAboveItOnce) {
+  constexpr int K = TRangeStates::kSpacing;
   Fill(100);
   Attach();
   editor.Lines().Put(9, "changed word");
-  EXPECT_EQ(highlighter.scanned, (std::vector<int>{9}));
+  std::vector<int> expected = Span(0, 9);
+  expected.push_back(9);
+  EXPECT_EQ(highlighter.scanned, expected);
   const int lh = editor.LineHeight();
   // Collected during the store's update and repainted at its end: that line's text only.
   EXPECT_EQ(host.Invalidated,
             std::vector<TRect>{(TRect{editor.GutterWidth(), 9 * lh, 640, 10 * lh})});
+  highlighter.scanned.clear();
+  editor.Lines().Put(K + 8, "changed");
+  expected = Span(K, K + 8);
+  expected.push_back(K + 8);
+  EXPECT_EQ(highlighter.scanned, expected);
+  highlighter.scanned.clear();
+  editor.Lines().EditLine(K + 8, 0, 0, "x");
+  EXPECT_EQ(highlighter.scanned, (std::vector<int>{K + 8}));  // the new text alone
 }
 
 TEST_F(RangeTrackingTest, OpeningACommentRescansToTheEndAndClosingItAgain) {
   Fill(100);
   Attach();
   editor.Lines().Put(0, "/* line 1");
-  EXPECT_EQ(highlighter.scanned.size(), 100u);
+  EXPECT_EQ(highlighter.scanned.size(), 1u + 100u);  // the old text, then every line
   std::vector<std::int32_t> expected(100, 1);
   expected[0] = 0;
   EXPECT_EQ(Ranges(), expected);
   highlighter.scanned.clear();
   editor.Lines().Put(0, "/* */ line 1");
-  EXPECT_EQ(highlighter.scanned.size(), 100u);
+  EXPECT_EQ(highlighter.scanned.size(), 1u + 100u);
   EXPECT_EQ(Ranges(), std::vector<std::int32_t>(100, 0));
 }
 
@@ -151,10 +180,36 @@ TEST_F(RangeTrackingTest, InsertedLinesTakeTheStateOfTheLineAbove) {
   editor.Lines().Put(0, "/* open");
   Attach();
   editor.Lines().Insert(2, "inserted");
-  EXPECT_EQ(highlighter.scanned, (std::vector<int>{1, 2}));  // stops where line 3 agrees
+  // From the start (no checkpoint above) to the end (none below to agree with).
+  EXPECT_EQ(highlighter.scanned, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(Ranges(), (std::vector<std::int32_t>{0, 1, 1, 1}));
   editor.Lines().InsertEmptyLines(0, 2);  // empty lines hold 0: line 0 is cleared, line 1 agrees
   EXPECT_EQ(Ranges(), (std::vector<std::int32_t>{0, 0, 0, 1, 1, 1}));
+}
+
+// Checkpoints move with their lines: a rescan after inserted lines stops at the first one
+// below that agrees, and lines pasted in get checkpoints of their own.
+TEST_F(RangeTrackingTest, ARescanStopsAtTheCheckpointBelowThatAgrees) {
+  constexpr int K = TRangeStates::kSpacing;
+  Fill(4 * K);
+  editor.Lines().Put(0, "/* open");
+  Attach();
+  EXPECT_EQ(editor.RangeStates().Count(), 3);  // K, 2K, 3K
+  editor.Lines().Insert(K + 8, "inserted");
+  // State of K + 7 from K; then K + 7 and on to the checkpoint that was at 2K.
+  EXPECT_EQ(highlighter.scanned, Span(K, 2 * K));
+  EXPECT_EQ(editor.RangeStates().AtOrBefore(2 * K + 1).line, 2 * K + 1);
+  highlighter.scanned.clear();
+  editor.Lines().BeginUpdate();
+  for (int i = 0; i < 3 * K; ++i) editor.Lines().Insert(K + 9, "pasted");
+  editor.Lines().EndUpdate();
+  const int count = editor.Lines().Count();
+  EXPECT_LE(editor.RangeStates().Count(), count / K + 1);
+  for (int line = 0; line < count; ++line)
+    EXPECT_LE(line - std::max(editor.RangeStates().AtOrBefore(line).line, 0), 2 * K) << line;
+  std::vector<std::int32_t> expected(std::size_t(count), 1);
+  expected[0] = 0;
+  EXPECT_EQ(Ranges(), expected);
 }
 
 TEST_F(RangeTrackingTest, LinesAddedOneByOneEndWithCorrectStates) {
@@ -233,7 +288,7 @@ TEST_F(LazyRangesTest, LoadingScansNothingAndPaintingOnlyWhatItShows) {
   RecordingCanvas canvas;
   editor.Paint(canvas, {0, 0, 640, 480});
   EXPECT_LE(highlighter.scanned.size(), 2u * 31);  // the states of the visible lines, then their tokens
-  EXPECT_EQ(editor.Lines().GetLineRange(999), -1);  // never needed yet
+  EXPECT_LT(editor.RangeStates().AtOrBefore(999).line, 100);  // never needed yet
   editor.EnsureRangesThrough(999);
   EXPECT_EQ(Ranges(), FreshStates());
 }
@@ -252,7 +307,7 @@ TEST_F(LazyRangesTest, ALoadsLinesAtOnceAreTrackedAsLinesAddedOneByOne) {
   Load("a\n/* " + std::string(30, 'b') + "\nc */\nd\n");
   EXPECT_EQ(editor.MaxLeftChar(), 34);
   EXPECT_TRUE(highlighter.scanned.empty());
-  EXPECT_EQ(editor.Lines().GetLineRange(3), -1);
+  EXPECT_FALSE(editor.RangeStates().Count() > 0);
   editor.Lines().Add("/* e");
   editor.Lines().Insert(1, "f */");
   editor.EnsureRangesThrough(editor.Lines().Count() - 1);
@@ -274,7 +329,7 @@ TEST_F(LazyRangesTest, EditsPastTheKnownLinesScanNothing) {
   EXPECT_TRUE(highlighter.scanned.empty());
   // An edit among the known lines rescans only as far as they go.
   editor.Lines().Put(0, "/* open");
-  EXPECT_EQ(highlighter.scanned.size(), 10u);
+  EXPECT_EQ(highlighter.scanned.size(), 1u + 10u);  // the old text, then the known lines
   editor.EnsureRangesThrough(editor.Lines().Count() - 1);
   EXPECT_EQ(Ranges(), FreshStates());
 }

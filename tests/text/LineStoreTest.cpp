@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Stream.h"
 #include "text/CodePage.h"
 #include "text/VelEditTextBuffer.h"
 
@@ -57,8 +58,6 @@ TEST_F(LineStoreTest, GetOutsideTheLinesIsEmpty) {
   EXPECT_EQ(list.Get(2), "");
   EXPECT_EQ(list.GetObject(-1), nullptr);
   EXPECT_EQ(list.GetObject(2), nullptr);
-  EXPECT_EQ(list.GetLineRange(-1), 0);
-  EXPECT_EQ(list.GetLineRange(2), 0);
   EXPECT_EQ(list.ExpandedLine(2), "");
   EXPECT_TRUE(log.empty());
 }
@@ -81,7 +80,6 @@ TEST_F(LineStoreTest, ChangesInsideACallersUpdateFireOnlyTheirLineEvents) {
   Fill({"a"});
   list.BeginUpdate();
   list.Add("b");
-  list.SetLineRange(0, 5);
   list.PutObject(0, &log);
   list.Exchange(0, 1);
   list.RemoveLines(0, 1);
@@ -129,12 +127,10 @@ TEST_F(LineStoreTest, EditLineReplacesBytesInPlace) {
   }
 }
 
-TEST_F(LineStoreTest, RangeAndObjectChangesFireOnlyTheUpdatePair) {
+TEST_F(LineStoreTest, ObjectChangesFireOnlyTheUpdatePair) {
   Fill({"a"});
-  list.SetLineRange(0, 7);
   list.PutObject(0, &log);
-  EXPECT_EQ(log, (Log{"begin", "end", "begin", "end"}));
-  EXPECT_EQ(list.GetLineRange(0), 7);
+  EXPECT_EQ(log, (Log{"begin", "end"}));
   EXPECT_EQ(list.GetObject(0), &log);
 }
 
@@ -149,7 +145,6 @@ class BadIndexTest : public LineStoreTest, public ::testing::WithParamInterface<
 
 TEST_P(BadIndexTest, RaisesAndLeavesTheStoreUnchanged) {
   Fill({"a", "b", "c"});
-  list.SetLineRange(1, 9);
   list.PutObject(2, &log);
   list.LongestLineLength();
   log.clear();
@@ -161,7 +156,6 @@ TEST_P(BadIndexTest, RaisesAndLeavesTheStoreUnchanged) {
     EXPECT_EQ(e.Message(), "Invalid stringlist index " + std::to_string(GetParam().index));
   }
   EXPECT_EQ(Lines(list), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(list.GetLineRange(1), 9);
   EXPECT_EQ(list.GetObject(2), &log);
   EXPECT_EQ(list.Capacity(), capacity);
   EXPECT_EQ(list.LongestLineIndex(), 0);
@@ -181,7 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadIndexCase{"DeleteNegative", [](auto& l) { l.Delete(-1); }, -1},
         BadIndexCase{"ExchangeFirst", [](auto& l) { l.Exchange(5, 0); }, 5},
         BadIndexCase{"ExchangeSecond", [](auto& l) { l.Exchange(0, 3); }, 3},
-        BadIndexCase{"SetLineRangeAtCount", [](auto& l) { l.SetLineRange(3, 1); }, 3},
         BadIndexCase{"RemoveLinesAtCount", [](auto& l) { l.RemoveLines(3, 1); }, 3},
         BadIndexCase{"RemoveLinesNegative", [](auto& l) { l.RemoveLines(-2, 1); }, -2},
         BadIndexCase{"InsertEmptyLinesPastCount", [](auto& l) { l.InsertEmptyLines(4, 1); }, 4}),
@@ -231,20 +224,17 @@ TEST_F(LineStoreTest, SetCapacityIsWhatCapacityReportsButNeverBelowCount) {
   EXPECT_EQ(list.Capacity(), 19);
 }
 
-TEST_F(LineStoreTest, NewLinesAreStaleWithUnknownLength) {
+TEST_F(LineStoreTest, NewLinesAreNotYetKnownWithoutTabs) {
   list.Add("a");
   list.Insert(0, "b");
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(list.GetLineRange(i), -1);
-    EXPECT_EQ(list.DisplayLength(i), -1);
-    EXPECT_EQ(list.Flags(i), sfLengthStale);
+    EXPECT_FALSE(list.KnownWithoutTabs(i));
     EXPECT_EQ(list.GetObject(i), nullptr);
   }
 }
 
 TEST_F(LineStoreTest, InsertEmptyLinesMakesZeroRecordsAndSetsCapacity) {
   Fill({"a", "b"});
-  list.SetLineRange(1, 4);
   list.PutObject(1, &log);
   log.clear();
   list.InsertEmptyLines(1, 3);
@@ -252,12 +242,9 @@ TEST_F(LineStoreTest, InsertEmptyLinesMakesZeroRecordsAndSetsCapacity) {
   EXPECT_EQ(Lines(list), (std::vector<std::string>{"a", "", "", "", "b"}));
   EXPECT_EQ(list.Capacity(), 5);  // Count + NumLines, not the growth rule
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(list.GetLineRange(i), 0);
-    EXPECT_EQ(list.DisplayLength(i), 0);
-    EXPECT_EQ(list.Flags(i), 0);
+    EXPECT_TRUE(list.KnownWithoutTabs(i));
     EXPECT_EQ(list.GetObject(i), nullptr);
   }
-  EXPECT_EQ(list.GetLineRange(4), 4);
   EXPECT_EQ(list.GetObject(4), &log);
   list.InsertEmptyLines(5, 1);  // at Count: appends
   EXPECT_EQ(list.Count(), 6);
@@ -283,17 +270,16 @@ TEST_F(LineStoreTest, RemoveLinesCutsAtTheEndAndFiresOnce) {
   EXPECT_EQ(Lines(list), (std::vector<std::string>{"fresh"}));
 }
 
-TEST_F(LineStoreTest, PutMarksTheLineStaleAndKeepsLengthAndRange) {
+TEST_F(LineStoreTest, PutForgetsThatTheLineHadNoTab) {
+  TCodePageScope scope(TCodePage::SingleByte());
   Fill({"abc"});
-  list.SetLineRange(0, 3);
   EXPECT_EQ(list.ExpandedLine(0), "abc");
-  EXPECT_EQ(list.Flags(0), sfNoTabs);
-  EXPECT_EQ(list.DisplayLength(0), 3);
-  list.Put(0, "abcdef");
-  EXPECT_EQ(list.Flags(0), sfLengthStale);
-  EXPECT_EQ(list.DisplayLength(0), 3);
-  EXPECT_EQ(list.GetLineRange(0), 3);
-  EXPECT_EQ(list.LongestLineLength(), 6);
+  EXPECT_TRUE(list.KnownWithoutTabs(0));
+  list.Put(0, "a\tb");
+  EXPECT_FALSE(list.KnownWithoutTabs(0));
+  EXPECT_EQ(list.ExpandedLine(0), "a\t\t\t\t\t\t\tb");  // a tab fills its cells with tabs
+  EXPECT_FALSE(list.KnownWithoutTabs(0));
+  EXPECT_EQ(list.LongestLineLength(), 9);
 }
 
 TEST_F(LineStoreTest, TextsFromTheStoreItselfCanBeStored) {
@@ -309,7 +295,6 @@ TEST_F(LineStoreTest, TextsFromTheStoreItselfCanBeStored) {
 
 TEST_F(LineStoreTest, ExchangeSwapsWholeRecordsAndMovesTheLongestLine) {
   Fill({"a", "longest", "bc"});
-  list.SetLineRange(0, 11);
   list.PutObject(2, &log);
   EXPECT_EQ(list.LongestLineLength(), 7);
   EXPECT_EQ(list.LongestLineIndex(), 1);
@@ -318,10 +303,8 @@ TEST_F(LineStoreTest, ExchangeSwapsWholeRecordsAndMovesTheLongestLine) {
   list.Exchange(0, 1);
   EXPECT_EQ(log, (Log{"begin", "end", "begin", "end"}));
   EXPECT_EQ(Lines(list), (std::vector<std::string>{"bc", "a", "longest"}));
-  EXPECT_EQ(list.GetLineRange(1), 11);
   EXPECT_EQ(list.GetObject(0), &log);
-  EXPECT_EQ(list.DisplayLength(2), 7);
-  EXPECT_EQ(list.Flags(2), sfNoTabs);
+  EXPECT_TRUE(list.KnownWithoutTabs(2));
   EXPECT_EQ(list.LongestLineIndex(), 2);
   EXPECT_EQ(list.LongestLineLength(), 7);
   list.Exchange(2, 2);
@@ -332,80 +315,136 @@ TEST_F(LineStoreTest, LongestLinePrefersTheEarlierOfATie) {
   Fill({"a", "bcd", "efg"});
   EXPECT_EQ(list.LongestLineLength(), 3);
   EXPECT_EQ(list.LongestLineIndex(), 1);
-  list.Delete(2);
+  list.Delete(1);
   EXPECT_EQ(list.LongestLineIndex(), -1);
   EXPECT_EQ(list.LongestLineLength(), 3);
   EXPECT_EQ(list.LongestLineIndex(), 1);
-  list.Delete(0);  // deleting a shorter line also forgets
-  EXPECT_EQ(list.LongestLineIndex(), -1);
-  EXPECT_EQ(list.LongestLineLength(), 3);
-  EXPECT_EQ(list.LongestLineIndex(), 0);
 }
 
-TEST_F(LineStoreTest, EveryLineChangeForgetsTheLongestLine) {
-  const std::vector<std::function<void(TVelEditStringList&)>> changes = {
-      [](auto& l) { l.Add("x"); },          [](auto& l) { l.Insert(0, "x"); },
-      [](auto& l) { l.Put(0, "x"); },       [](auto& l) { l.Delete(0); },
-      [](auto& l) { l.RemoveLines(0, 2); }, [](auto& l) { l.InsertEmptyLines(0, 1); },
-      [](auto& l) { l.Clear(); },           [](auto& l) { l.SetStoreTabWidth(3); },
+// The longest line follows every change that cannot have made another line the longest, and
+// is worked out again (as a fresh store would find it) when the longest got shorter or went.
+TEST_F(LineStoreTest, TheLongestLineFollowsChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(TVelEditStringList&)> change;
+    int kept;  // the longest line's index after the change, -1 when forgotten
   };
-  for (std::size_t i = 0; i < changes.size(); ++i) {
+  const Case cases[] = {
+      {"add a shorter line", [](auto& l) { l.Add("x"); }, 1},
+      {"add a longer line", [](auto& l) { l.Add("wxyz"); }, 3},
+      {"insert above", [](auto& l) { l.Insert(0, "x"); }, 2},
+      {"replace another line", [](auto& l) { l.Put(0, "x"); }, 1},
+      {"replace it longer", [](auto& l) { l.Put(1, "bcde"); }, 1},
+      {"replace it shorter", [](auto& l) { l.Put(1, "x"); }, -1},
+      {"replace another with a tab", [](auto& l) { l.Put(2, "\t"); }, 2},
+      {"edit another longer", [](auto& l) { l.EditLine(0, 1, 0, "bcd"); }, 0},
+      {"edit it shorter", [](auto& l) { l.EditLine(1, 0, 1, ""); }, -1},
+      {"edit with a tab", [](auto& l) { l.EditLine(2, 0, 0, "\t"); }, -1},
+      {"delete above", [](auto& l) { l.Delete(0); }, 0},
+      {"delete below", [](auto& l) { l.Delete(2); }, 1},
+      {"delete it", [](auto& l) { l.Delete(1); }, -1},
+      {"remove lines with it", [](auto& l) { l.RemoveLines(0, 2); }, -1},
+      {"insert empty lines above", [](auto& l) { l.InsertEmptyLines(0, 2); }, 3},
+      {"exchange", [](auto& l) { l.Exchange(1, 2); }, 2},
+      {"clear", [](auto& l) { l.Clear(); }, -1},
+      {"tab width", [](auto& l) { l.SetStoreTabWidth(3); }, -1},
+  };
+  TCodePageScope scope(TCodePage::SingleByte());
+  for (const Case& c : cases) {
     TVelEditStringList store;
     for (const char* line : {"a", "bcd", "e"}) store.Add(line);
     ASSERT_EQ(store.LongestLineLength(), 3);
-    changes[i](store);
-    EXPECT_EQ(store.LongestLineIndex(), -1) << "change " << i;
+    c.change(store);
+    EXPECT_EQ(store.LongestLineIndex(), c.kept) << c.name;
+    TVelEditStringList fresh;
+    for (int i = 0; i < store.Count(); ++i) fresh.Add(store.Get(i));
+    fresh.SetStoreTabWidth(store.StoreTabWidth());
+    EXPECT_EQ(store.LongestLineLength(), fresh.LongestLineLength()) << c.name;
+    EXPECT_EQ(store.LongestLineIndex(), fresh.LongestLineIndex()) << c.name;
   }
 }
 
-TEST_F(LineStoreTest, AStoreOfEmptyLinesHasNoLongestLine) {
+TEST_F(LineStoreTest, AStoreOfEmptyLinesHasLongestLineZero) {
   list.InsertEmptyLines(0, 3);
   list.Add("");
   EXPECT_EQ(list.LongestLineLength(), 0);
-  EXPECT_EQ(list.LongestLineIndex(), -1);
-  EXPECT_EQ(list.Flags(3), sfNoTabs);  // the walk expanded the stale line
-  EXPECT_EQ(list.DisplayLength(3), 0);
+  EXPECT_TRUE(list.KnownWithoutTabs(3));  // the walk looked at the added line
 }
 
-TEST_F(LineStoreTest, ExpandedLineCachesLengthAndTabFlags) {
+TEST_F(LineStoreTest, ExpandedLineNotesLinesWithoutTabs) {
   TCodePageScope scope(TCodePage::SingleByte());
   Fill({"a\tb", "", "plain"});
   std::string expanded = list.ExpandedLine(0);
-  EXPECT_EQ(expanded.size(), 9u);
-  EXPECT_EQ(list.DisplayLength(0), 9);
-  EXPECT_EQ(list.Flags(0), sfTabsFound);
+  EXPECT_EQ(expanded, "a\t\t\t\t\t\t\tb");
+  EXPECT_FALSE(list.KnownWithoutTabs(0));
   EXPECT_EQ(list.ExpandedLine(1), "");
-  EXPECT_EQ(list.DisplayLength(1), 0);
-  EXPECT_EQ(list.Flags(1), sfNoTabs);
+  EXPECT_TRUE(list.KnownWithoutTabs(1));
   EXPECT_EQ(list.ExpandedLine(2), "plain");
-  EXPECT_EQ(list.Flags(2), sfNoTabs);
+  EXPECT_TRUE(list.KnownWithoutTabs(2));
   EXPECT_EQ(list.LongestLineLength(), 9);
   EXPECT_EQ(list.LongestLineIndex(), 0);
+  list.EditLine(2, 0, 0, "x");  // no tab in the change: still known
+  EXPECT_TRUE(list.KnownWithoutTabs(2));
+  list.EditLine(2, 0, 0, "\t");
+  EXPECT_FALSE(list.KnownWithoutTabs(2));
 }
 
-TEST_F(LineStoreTest, TabWidthChangeMakesEveryLengthStale) {
+TEST_F(LineStoreTest, TabWidthChangeWorksOutTheLongestLineAgain) {
   TCodePageScope scope(TCodePage::SingleByte());
   Fill({"\tx", "abc"});
-  list.LongestLineLength();
-  ASSERT_EQ(list.DisplayLength(0), 9);
+  ASSERT_EQ(list.LongestLineLength(), 9);
   list.SetStoreTabWidth(8);  // the same width: nothing
-  EXPECT_EQ(list.DisplayLength(0), 9);
+  EXPECT_EQ(list.LongestLineIndex(), 0);
   list.SetStoreTabWidth(4);
   EXPECT_EQ(list.StoreTabWidth(), 4);
-  EXPECT_EQ(list.DisplayLength(0), -1);
-  EXPECT_EQ(list.Flags(0), sfTabsFound | sfLengthStale);  // TabsFound stays
-  EXPECT_EQ(list.Flags(1), sfLengthStale);                // NoTabs goes
   EXPECT_EQ(list.LongestLineLength(), 5);
-  EXPECT_EQ(list.DisplayLength(1), 3);
+  EXPECT_TRUE(list.KnownWithoutTabs(1));
 }
 
-TEST_F(LineStoreTest, Utf8DisplayLengthCountsCells) {
+TEST_F(LineStoreTest, Utf8LongestLineCountsCells) {
   TCodePageScope scope(TCodePage::Utf8());
-  Fill({"\xD0\xB4\xD0\xB0", "\xE4\xB8\xAD"});  // two Cyrillic letters; one wide CJK character
-  list.ExpandedLine(0);
-  list.ExpandedLine(1);
-  EXPECT_EQ(list.DisplayLength(0), 2);
-  EXPECT_EQ(list.DisplayLength(1), 2);
+  // Three Cyrillic letters (6 bytes, 3 cells); one wide CJK character (3 bytes, 2 cells).
+  Fill({"\xD0\xB4\xD0\xB0\xD0\xB4", "\xE4\xB8\xAD", "ab"});
+  EXPECT_EQ(list.LongestLineLength(), 3);
+  EXPECT_EQ(list.LongestLineIndex(), 0);
+  list.EditLine(2, 2, 0, "\xD0\xB0");  // 4 bytes, 3 cells: no longer than the longest
+  EXPECT_EQ(list.LongestLineIndex(), 0);
+  list.EditLine(2, 4, 0, "\xD0\xB0");  // 6 bytes, 4 cells
+  EXPECT_EQ(list.LongestLineIndex(), 2);
+  EXPECT_EQ(list.LongestLineLength(), 4);
+  list.EditLine(1, 3, 0, "\xE4\xB8\xAD");  // 4 cells: a tie keeps the line found first
+  EXPECT_EQ(list.LongestLineIndex(), 2);
+  list.EditLine(0, 0, 0, "\xE4\xB8\xAD");  // 5 cells
+  EXPECT_EQ(list.LongestLineIndex(), 0);
+  EXPECT_EQ(list.LongestLineLength(), 5);
+}
+
+// Lines from a set length on keep their length beside the records (half a gigabyte and more;
+// lowered here): every way of making, changing and dropping them reads back the same.
+TEST_F(LineStoreTest, LengthsKeptAsideReadBackAlike) {
+  TVelEditStringList::SetLengthAsideFrom(4);
+  TMemoryStream stream;
+  const std::string text = "ab\nlonger line\r\n\nthe last one";
+  stream.WriteBuffer(text.data(), text.size());
+  list.LoadFromStream(stream);
+  list.Add("five!");
+  list.Insert(0, "six!!!");
+  list.Put(1, "abcd");
+  list.Put(2, "x");
+  list.EditLine(3, 0, 0, "grown");
+  list.EditLine(4, 0, 4, "");  // below the limit again
+  list.EditLine(5, 0, 0, "\t");
+  list.Exchange(0, 5);
+  list.Delete(1);
+  const std::vector<std::string> expected = {"\tfive!", "x", "grown", "last one", "six!!!"};
+  EXPECT_EQ(Lines(list), expected);
+  EXPECT_EQ(list.SavedText(), "\tfive!\nx\r\ngrown\nlast one\nsix!!!\n");
+  TVelEditStringList adopted;
+  adopted.AdoptLoad(list);
+  EXPECT_EQ(Lines(adopted), expected);
+  adopted.RemoveLines(0, 5);
+  EXPECT_EQ(adopted.Count(), 0);
+  TVelEditStringList::SetLengthAsideFrom(UINT32_MAX);
 }
 
 TEST_F(LineStoreTest, ObjectsFollowTheirLines) {
@@ -427,12 +466,12 @@ TEST_F(LineStoreTest, ObjectsFollowTheirLines) {
   EXPECT_EQ(list.GetObject(3), &x);
 }
 
-// Random edits against a plain model: catches records, ranges and objects that go astray
-// when the free space in the record array moves around.
-TEST(LineStoreModelTest, RandomEditsMatchAPlainModel) {
+// Random edits against a plain model: catches records and objects that go astray when the
+// free space in the record array moves around, with lengths in the records and (from a few
+// bytes on) beside them.
+void RunAgainstAPlainModel() {
   struct Line {
     std::string text;
-    int range;
     void* object;
   };
   std::mt19937 rng(20240611);
@@ -442,18 +481,19 @@ TEST(LineStoreModelTest, RandomEditsMatchAPlainModel) {
   auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   for (int step = 0; step < 20000; ++step) {
     const int count = int(model.size());
-    const std::string text = pick(4) == 0 ? "" : "t" + std::to_string(step);
+    std::string text;
+    if (pick(4) != 0) text.assign("t").append(std::to_string(step));
     switch (pick(9)) {
       case 0:
       case 1: {
         int i = pick(count + 1);
         list.Insert(i, text);
-        model.insert(model.begin() + i, {text, -1, nullptr});
+        model.insert(model.begin() + i, {text, nullptr});
         break;
       }
       case 2:
         list.Add(text);
-        model.push_back({text, -1, nullptr});
+        model.push_back({text, nullptr});
         break;
       case 3:
         if (count > 0) {
@@ -472,7 +512,7 @@ TEST(LineStoreModelTest, RandomEditsMatchAPlainModel) {
       case 5: {
         int i = pick(count + 1), n = 1 + pick(4);
         list.InsertEmptyLines(i, n);
-        model.insert(model.begin() + i, std::size_t(n), Line{"", 0, nullptr});
+        model.insert(model.begin() + i, std::size_t(n), Line{"", nullptr});
         break;
       }
       case 6:
@@ -491,11 +531,9 @@ TEST(LineStoreModelTest, RandomEditsMatchAPlainModel) {
         break;
       case 8:
         if (count > 0) {
-          int i = pick(count), r = pick(100);
+          int i = pick(count);
           void* object = pick(2) ? &tokens[pick(8)] : nullptr;
-          list.SetLineRange(i, r);
           list.PutObject(i, object);
-          model[i].range = r;
           model[i].object = object;
         }
         break;
@@ -509,11 +547,17 @@ TEST(LineStoreModelTest, RandomEditsMatchAPlainModel) {
     if (step % 50 == 0 || step > 19900) {
       for (int i = 0; i < list.Count(); ++i) {
         ASSERT_EQ(list.Get(i), model[i].text) << "step " << step << " line " << i;
-        ASSERT_EQ(list.GetLineRange(i), model[i].range) << "step " << step << " line " << i;
         ASSERT_EQ(list.GetObject(i), model[i].object) << "step " << step << " line " << i;
       }
     }
   }
+}
+
+TEST(LineStoreModelTest, RandomEditsMatchAPlainModel) {
+  RunAgainstAPlainModel();
+  TVelEditStringList::SetLengthAsideFrom(3);
+  RunAgainstAPlainModel();
+  TVelEditStringList::SetLengthAsideFrom(UINT32_MAX);
 }
 
 }  // namespace

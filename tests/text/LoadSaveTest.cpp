@@ -154,11 +154,7 @@ TEST(LoadTest, LoadedLinesAreLikeAddedOnes) {
   list.LoadFromStream(in);
   ASSERT_EQ(list.Count(), 17);
   EXPECT_EQ(list.Capacity(), 32);  // the growth rule of appending, line by line
-  for (int i = 0; i < 17; ++i) {
-    EXPECT_EQ(list.GetLineRange(i), -1);
-    EXPECT_EQ(list.DisplayLength(i), -1);
-    EXPECT_EQ(list.Flags(i), sfLengthStale);
-  }
+  for (int i = 0; i < 17; ++i) EXPECT_FALSE(list.KnownWithoutTabs(i));
   EXPECT_EQ(list.LongestLineLength(), 7);
   EXPECT_EQ(list.LongestLineIndex(), 10);
 }

@@ -94,8 +94,7 @@ std::vector<std::string> Picture(const TVelEditStringList& lines) {
   for (int i = 0; i < lines.Count(); ++i) {
     std::string line(lines.Get(i));
     line.append(1, '|').append(1, BreakLetter(lines.LineBreak(i)));
-    line.append(" range ").append(std::to_string(lines.GetLineRange(i)));
-    line.append(" length ").append(std::to_string(lines.DisplayLength(i)));
+    if (lines.KnownWithoutTabs(i)) line.append(" without tabs");
     picture.push_back(line);
   }
   std::string summary = "style ";
