@@ -4,9 +4,12 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/Checksum.h"
@@ -18,20 +21,38 @@ namespace vel {
 namespace {
 
 // A file read in slices, so that a read no longer wanted stops within one; a stopped read
-// comes up short, which the load takes for a read error.
+// comes up short, which the load takes for a read error. A large read is shared with a second
+// thread that reads the second half at its place: most of the time goes into the kernel's
+// zeroing of fresh pages and its copy from the page cache, and both halve on two cores.
 class TSlicedStream : public TStream {
  public:
   TSlicedStream(TFileStream& file, const std::atomic<bool>& cancelled)
       : file_(file), cancelled_(cancelled) {}
   std::size_t Read(void* buffer, std::size_t count) override {
-    constexpr std::size_t kSlice = std::size_t(8) << 20;
+    constexpr std::size_t kShared = std::size_t(64) << 20;
+    char* bytes = static_cast<char*>(buffer);
+    const std::int64_t start = file_.Position();
+    if (start < 0) return 0;
     std::size_t done = 0;
-    while (done < count && !cancelled_.load(std::memory_order_relaxed)) {
-      const std::size_t want = std::min(kSlice, count - done);
-      const std::size_t got = file_.Read(static_cast<char*>(buffer) + done, want);
-      done += got;
-      if (got < want) break;
+    std::thread second;
+    const std::size_t half = count / 2;
+    std::size_t secondDone = 0;
+    if (count >= kShared) {
+      try {
+        second = std::thread(
+            [&] { secondDone = ReadSlices(bytes + half, count - half, start + std::int64_t(half)); });
+      } catch (const std::system_error&) {
+        // No thread: this one reads it all.
+      }
     }
+    if (second.joinable()) {
+      const std::size_t firstDone = ReadSlices(bytes, half, start);
+      second.join();
+      done = firstDone < half ? firstDone : half + secondDone;
+    } else {
+      done = ReadSlices(bytes, count, start);
+    }
+    file_.Seek(start + std::int64_t(done), soBeginning);
     return done;
   }
   std::size_t Write(const void*, std::size_t) override { return 0; }
@@ -40,6 +61,21 @@ class TSlicedStream : public TStream {
   }
 
  private:
+  // Reads `count` bytes from `offset` of the file, slice by slice, until done, stopped, at
+  // the end or failed.
+  std::size_t ReadSlices(char* buffer, std::size_t count, std::int64_t offset) const {
+    constexpr std::size_t kSlice = std::size_t(8) << 20;
+    std::size_t done = 0;
+    while (done < count && !cancelled_.load(std::memory_order_relaxed)) {
+      const std::size_t want = std::min(kSlice, count - done);
+      const ssize_t got = ::pread(file_.Handle(), buffer + done, want, offset + std::int64_t(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += std::size_t(got);
+    }
+    return done;
+  }
+
   TFileStream& file_;
   const std::atomic<bool>& cancelled_;
 };
