@@ -29,7 +29,6 @@ class TSlicedStream : public TStream {
   TSlicedStream(TFileStream& file, const std::atomic<bool>& cancelled)
       : file_(file), cancelled_(cancelled) {}
   std::size_t Read(void* buffer, std::size_t count) override {
-    constexpr std::size_t kShared = std::size_t(64) << 20;
     char* bytes = static_cast<char*>(buffer);
     const std::int64_t start = file_.Position();
     if (start < 0) return 0;
@@ -37,7 +36,7 @@ class TSlicedStream : public TStream {
     std::thread second;
     const std::size_t half = count / 2;
     std::size_t secondDone = 0;
-    if (count >= kShared) {
+    if (count >= TPreparedLoad::sharedReadFrom) {
       try {
         second = std::thread(
             [&] { secondDone = ReadSlices(bytes + half, count - half, start + std::int64_t(half)); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ class TPreparedLoad {
   TPreparedLoad& operator=(const TPreparedLoad&) = delete;
 
   const std::string& FileName() const { return fileName_; }
+  // Files from this size on are read by two threads, a half each; tests lower it.
+  static inline std::size_t sharedReadFrom = std::size_t(64) << 20;
   // Waits for the read to end.
   void Wait();
 
