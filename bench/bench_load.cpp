@@ -42,65 +42,13 @@ std::map<int, double> g_enterNanoseconds;           // store size -> ns per Ente
 
 // --- the benchmarks ---
 
-// Large allocations of the floor ask for huge pages, as the line store does for its block and
-// its records, so that the two differ only in the work they do.
-void AdviseHugePages(void* p, std::size_t size) {
-  if (size < (std::size_t(8) << 20)) return;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(4095);
-  ::madvise(reinterpret_cast<void*>(start), reinterpret_cast<std::uintptr_t>(p) + size - start,
-            MADV_HUGEPAGE);
-}
-
-template <class T>
-struct HugePageAllocator {
-  using value_type = T;
-  HugePageAllocator() = default;
-  template <class U>
-  HugePageAllocator(const HugePageAllocator<U>&) {}
-  T* allocate(std::size_t n) {
-    void* p = std::malloc(n * sizeof(T));
-    if (!p) throw std::bad_alloc();
-    AdviseHugePages(p, n * sizeof(T));
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, std::size_t) { std::free(p); }
-  bool operator==(const HugePageAllocator&) const { return true; }
-};
-
 // The floor: one read, and memchr for the line ends into (offset, length) pairs.
 void BM_FloorReadAndSplit(benchmark::State& state) {
   std::size_t lines = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    {
-      int fd = ::open(g_path.c_str(), O_RDONLY);
-      struct stat st {};
-      ::fstat(fd, &st);
-      const std::size_t size = std::size_t(st.st_size);
-      std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)),
-                                                        &std::free);
-      AdviseHugePages(block.get(), size);
-      std::size_t done = 0;
-      while (done < size) {
-        ssize_t n = ::read(fd, block.get() + done, size - done);
-        if (n <= 0) break;
-        done += std::size_t(n);
-      }
-      ::close(fd);
-      std::vector<std::pair<std::size_t, std::size_t>,
-                  HugePageAllocator<std::pair<std::size_t, std::size_t>>>
-          ends;
-      const char* b = block.get();
-      std::size_t p = 0;
-      while (p < size) {
-        const void* hit = std::memchr(b + p, '\n', size - p);
-        std::size_t e = hit ? std::size_t(static_cast<const char*>(hit) - b) : size;
-        ends.emplace_back(p, e - p);
-        p = e + 1;
-      }
-      benchmark::DoNotOptimize(ends.data());
-      lines = ends.size();
-    }
+    lines = vel::bench::ReadAndSplitFloor(g_path);
+    benchmark::DoNotOptimize(lines);
     g_floorSeconds.push_back(Seconds(t0, Clock::now()));
   }
   state.counters["lines"] = double(lines);

@@ -503,39 +503,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, BadPathTest, ::testing::ValuesIn(kBadPaths),
                            return std::string(info.param.Name);
                          });
 
-// A file the user may not read: its content is never replaced by what was typed into the
-// empty window. Run as nobody, since root reads every file.
-TEST_F(MainFormTest, UnreadableFileIsNeverOverwritten) {
-  const std::string path = dir.File("secret.sql");
-  WriteFileBytes(path, "grant dba to scott;\n");
-  ::chmod(path.c_str(), 0);
-  ::chmod(dir.Path().c_str(), 0755);
-  const std::string result = RunInChildProcess([&] {
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      return std::string("<cannot become nobody>");
-    ScriptedDialogs child;
-    SetDialogs(&child);
-    StartWith(path);
-    TFrmMain form;
-    RunShowingExceptions([&] { form.FormShow(); });
-    form.txtEditor().Lines().Add("x");
-    UserChanges(form);
-    const bool closed = Close(form);
-    std::string out = closed ? "closed" : "kept open";
-    for (const std::string& error : child.Errors) out += "|" + error;
-    return out;
-  });
-  ::chmod(path.c_str(), 0644);
-  EXPECT_EQ(result.substr(0, result.find('|')), "kept open");
-  EXPECT_NE(result.find("|Cannot open file " + path + "\nPermission denied"), std::string::npos)
-      << result;
-  EXPECT_NE(result.find("|Cannot save file " + path), std::string::npos) << result;
-  EXPECT_EQ(ReadFileBytes(path), "grant dba to scott;\n");
-}
-
-// Read ahead or not, a file the user may not read is reported alike. Run as nobody.
-TEST_F(MainFormTest, UnreadableFileReadAheadIsReportedAlike) {
+// A file the user may not read: reported alike whether it was read ahead or not, and its
+// content is never replaced by what was typed into the empty window. Run as nobody, since
+// root reads every file.
+TEST_F(MainFormTest, UnreadableFileIsReportedAlikeAndNeverOverwritten) {
   const std::string path = dir.File("secret.sql");
   WriteFileBytes(path, "grant dba to scott;\n");
   ::chmod(path.c_str(), 0);
@@ -566,9 +537,11 @@ TEST_F(MainFormTest, UnreadableFileReadAheadIsReportedAlike) {
   ::chmod(path.c_str(), 0644);
   const std::string first = result.substr(0, result.find('#') + 1);
   EXPECT_EQ(result, first + first);
-  EXPECT_NE(first.find("kept open|Cannot open file " + path + "\nPermission denied"),
-            std::string::npos)
+  EXPECT_EQ(first.substr(0, first.find('|')), "kept open") << result;
+  EXPECT_NE(first.find("|Cannot open file " + path + "\nPermission denied"), std::string::npos)
       << result;
+  EXPECT_NE(first.find("|Cannot save file " + path), std::string::npos) << result;
+  EXPECT_EQ(ReadFileBytes(path), "grant dba to scott;\n");
 }
 
 TEST_F(MainFormTest, FailedSaveKeepsTheWindowOpenAndAsksAgain) {
