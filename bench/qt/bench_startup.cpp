@@ -1,6 +1,7 @@
 // Start-up: the time from starting the program to the first paint of its editor showing a
 // file, for a tiny file and a large generated script, against floors measured in the same
-// run: a bare Qt window shown and painted once, and reading the script and finding its line
+// run: a bare Qt window shown and painted once (also with a line of text in the fixed font,
+// which loads the fonts as any editor must), and reading the script and finding its line
 // ends. Whole processes are timed: the program (built beside this one) runs with
 // VELMORA_EXIT_AFTER_FIRST_PAINT, which prints the clock at its first paint and ends it; the
 // bare window is this program started again with --bare-window. The large script is also
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
@@ -46,21 +48,32 @@ std::size_t g_largeSize = 0;
 
 // A window that ends the process at its first paint, printing the clock as the program does.
 class FirstPaintWindow final : public QWidget {
+ public:
+  explicit FirstPaintWindow(bool withText) : withText_(withText) {}
+
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().window());
+    if (withText_) {
+      // What any editor does first: a line in the fixed font, which loads the fonts.
+      painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+      painter.drawText(10, 20, QStringLiteral("select 1 from dual;"));
+    }
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     std::printf("first paint %lld\n",
                 static_cast<long long>(std::chrono::nanoseconds(now).count()));
     std::fflush(stdout);
     std::_Exit(0);
   }
+
+ private:
+  bool withText_;
 };
 
-int RunBareWindow(int argc, char** argv) {
+int RunBareWindow(int argc, char** argv, bool withText) {
   QApplication app(argc, argv);
-  FirstPaintWindow window;
+  FirstPaintWindow window(withText);
   window.resize(792, 573);  // about the editor's window
   window.show();
   return app.exec();
@@ -127,6 +140,9 @@ void StartAndTime(benchmark::State& state, const std::string& program,
 }
 
 void BM_BareWindow(benchmark::State& state) { StartAndTime(state, g_self, {"--bare-window"}, {}); }
+void BM_BareTextWindow(benchmark::State& state) {
+  StartAndTime(state, g_self, {"--bare-text-window"}, {});
+}
 
 void BM_OpenTiny(benchmark::State& state) { StartAndTime(state, g_program, {g_tinyPath}, {}); }
 
@@ -168,7 +184,9 @@ std::string SizeName(std::size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return RunBareWindow(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return RunBareWindow(argc, argv, false);
+  if (argc > 1 && std::strcmp(argv[1], "--bare-text-window") == 0)
+    return RunBareWindow(argc, argv, true);
 
   g_self = std::filesystem::canonical("/proc/self/exe").string();
   g_program = (std::filesystem::path(g_self).parent_path() / "velmora").string();
@@ -194,6 +212,7 @@ int main(int argc, char** argv) {
   g_largeSize = vel::bench::GenerateScript(g_largePath, vel::bench::ScriptBytes(100));
 
   Register("BM_BareWindow", BM_BareWindow);
+  Register("BM_BareTextWindow", BM_BareTextWindow);
   Register("BM_OpenTiny", BM_OpenTiny);
   Register("BM_OpenTinyReadAtShow", BM_OpenTinyReadAtShow);
   Register("BM_LoadFloor", BM_LoadFloor);
@@ -220,6 +239,11 @@ int main(int argc, char** argv) {
   const double floor = median("BM_LoadFloor"), large = median("BM_OpenLarge");
   const double atShow = median("BM_OpenLargeReadAtShow");
   const double tinyAtShow = median("BM_OpenTinyReadAtShow");
+  const double bareText = median("BM_BareTextWindow");
+  if (bareText > 0 && tiny > 0)
+    std::printf("open a tiny file to first paint: %.1f ms, %.2f times a bare window showing a "
+                "line of text (%.1f ms)\n",
+                tiny, tiny / bareText, bareText);
   const std::string size = SizeName(g_largeSize);
   if (bare > 0 && tiny > 0 && floor > 0 && large > 0)
     std::printf("open to first paint: tiny %.1f ms (bare window %.1f ms, ratio %.2f), %s %.1f ms "
