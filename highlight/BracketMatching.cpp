@@ -109,15 +109,11 @@ TextPoint TCustomVelEdit::MatchingBracketAt(TextPoint point) {
   std::vector<int> found;
   if (index % 2 == 0) {
     // Forward: every line is scanned once, carrying the scanner's state from line to line;
-    // a line without candidates is skipped where the next line's state is stored already.
+    // without a highlighter a line without candidates is skipped.
     bool carried = false;
     for (int line = y; line <= LineCount(); ++line) {
       const std::string_view s = lines_->Get(line - 1);
-      const bool candidates = HasByte(s, open) || HasByte(s, partner);
-      if (!candidates && (!highlighter_ || line < rangesValid_)) {
-        carried = false;
-        continue;
-      }
+      if (!highlighter_ && !HasByte(s, open) && !HasByte(s, partner)) continue;
       BracketCandidates(line, line == y ? x + 1 : 1, int(s.size()), open, partner, carried,
                         found);
       carried = highlighter_ != nullptr;
@@ -130,12 +126,28 @@ TextPoint TCustomVelEdit::MatchingBracketAt(TextPoint point) {
       }
     }
   } else {
-    // Backward: the states of the lines above are stored once the caret line's is.
+    // Backward: the start states of the lines from a checkpoint to a line with candidates are
+    // worked out once, in one pass, for the lines above it up to the checkpoint.
+    std::vector<TRangeState> states;
+    int statesFrom = 0;
     for (int line = y; line >= 1; --line) {
       const std::string_view s = lines_->Get(line - 1);
       if (!HasByte(s, open) && !HasByte(s, partner)) continue;
-      BracketCandidates(line, 1, line == y ? x - 1 : int(s.size()), open, partner, false,
-                        found);
+      if (highlighter_) {
+        if (states.empty() || line - 1 < statesFrom) {
+          EnsureRangesThrough(line - 1);
+          statesFrom = std::max(rangeStates_.AtOrBefore(line - 1).line, 0);
+          states.clear();
+          highlighter_->RestoreRange(StateAt(statesFrom));
+          for (int i = statesFrom; i < line; ++i) {
+            states.push_back(highlighter_->CurrentRange());
+            if (i < line - 1) ScanLine(i);
+          }
+        }
+        highlighter_->RestoreRange(states[std::size_t(line - 1 - statesFrom)]);
+      }
+      BracketCandidates(line, 1, line == y ? x - 1 : int(s.size()), open, partner,
+                        highlighter_ != nullptr, found);
       for (auto it = found.rbegin(); it != found.rend(); ++it) {
         if (lines_->Get(line - 1)[std::size_t(*it - 1)] == open) {
           ++level;

@@ -189,6 +189,7 @@ void TVelEditStringList::ReleaseAll() noexcept {
   std::vector<std::uint32_t>().swap(textRoom_);
   std::vector<std::uint32_t>().swap(freeTexts_);
   lengthsAside_.clear();
+  pendingLine_ = -1;
 }
 
 TVelLineBreakStyle TVelEditStringList::NeighbourBreak(int index) const {
@@ -224,6 +225,7 @@ void TVelEditStringList::SetLineBreakStyle(TVelLineBreakStyle style) {
 
 void TVelEditStringList::InsertRecord(int index, std::string_view text) {
   const TVelLineBreakStyle lineBreak = NeighbourBreak(index);
+  ResolvePendingLine();
   // Allocate first, so that running out of memory leaves the store as it was.
   int capacity = count_ == capacity_ ? GrownCapacity(capacity_) : capacity_;
   if (count_ == INT_MAX) throw std::bad_alloc();
@@ -241,7 +243,7 @@ void TVelEditStringList::InsertRecord(int index, std::string_view text) {
   ++count_;
   capacity_ = capacity;
   if (longestLineIndex_ >= index) ++longestLineIndex_;
-  if (longestLineIndex_ >= 0) LineLengthChanged(index, CellsOf(rec), false);
+  LineCellsUnknown(index);
 }
 
 // --- the string-list interface ---
@@ -255,13 +257,15 @@ void TVelEditStringList::Put(int index, std::string_view text) {
   TUpdateGuard guard(*this);
   if (OnLinesChanging) OnLinesChanging(index, 1, false);
   if (observer_) observer_->LineReplacing(index);
+  if (pendingLine_ != index) ResolvePendingLine();
   std::uint32_t ref = OwnText(text);  // before releasing: `text` may be this very line
   TVelEditStringRec& rec = Rec(index);
   ReleaseText(rec);
+  rec.bits &= ~TVelEditStringRec::kLengthAside;  // its entry aside went with the old text
   rec.ref = ref;
   rec.SetNoTabs(false);
   SetLength(rec, text.size());
-  if (longestLineIndex_ >= 0) LineLengthChanged(index, CellsOf(rec), false);
+  LineCellsUnknown(index);
   if (observer_) observer_->LineReplaced(index);
   if (OnLineReplaced) OnLineReplaced(index, Get(index));
 }
@@ -278,24 +282,24 @@ void TVelEditStringList::EditLine(int index, std::size_t offset, std::size_t rem
   if (newLength >= gLengthAsideFrom) lengthsAside_.reserve(lengthsAside_.size() + 1);
   TUpdateGuard guard(*this);
   if (OnLinesChanging) OnLinesChanging(index, 1, false);
-  // The longest line follows the change when neither the line nor the change holds a tab.
+  if (pendingLine_ != index) ResolvePendingLine();
+  // The longest line follows the change at once when neither the line nor the change holds a
+  // tab: the longest by the cells the change made or took, another line when it has no more
+  // bytes than the longest has cells (a line's cells never outnumber its bytes). Otherwise
+  // the line's cells are counted when next asked for.
   const std::string_view old = TextOf(rec);
   const bool noTabs = rec.NoTabs() && text.find('\t') == std::string_view::npos;
   int cells = -1;
   bool shorter = false;
-  if (longestLineIndex_ >= 0 && noTabs) {
-    const int newCells = DisplayCells(text);
-    if (index == longestLineIndex_) {
+  bool unknown = false;
+  if (longestLineIndex_ >= 0 && pendingLine_ != index) {
+    if (noTabs && index == longestLineIndex_) {
       const int goneCells = DisplayCells(old.substr(offset, removed));
+      const int newCells = DisplayCells(text);
       cells = longestLength_ - goneCells + newCells;
       shorter = goneCells > newCells;
-    } else if (newLength > std::size_t(longestLength_)) {
-      // A line's cells never outnumber its bytes, so only a line with more bytes than the
-      // longest has cells may beat it: then its cells are counted.
-      cells = DisplayCells(old.substr(0, offset)) + newCells +
-              DisplayCells(old.substr(offset + removed));
-    } else {
-      cells = 0;  // cannot beat the longest
+    } else if (!noTabs || newLength > std::size_t(longestLength_)) {
+      unknown = true;
     }
   }
   const bool owned = length > 0 && (rec.ref & TVelEditStringRec::kOwnedTag);
@@ -315,17 +319,19 @@ void TVelEditStringList::EditLine(int index, std::size_t offset, std::size_t rem
     if (!text.empty()) std::memcpy(bytes + offset, text.data(), text.size());
     if (!tail.empty()) std::memcpy(bytes + offset + text.size(), tail.data(), tail.size());
     ReleaseText(rec);
+    rec.bits &= ~TVelEditStringRec::kLengthAside;
     rec.ref = ref;
   } else {
     ReleaseText(rec);
+    rec.bits &= ~TVelEditStringRec::kLengthAside;
     rec.ref = 0;
   }
   SetLength(rec, newLength);
   rec.SetNoTabs(noTabs);
   if (cells >= 0)
     LineLengthChanged(index, cells, shorter);
-  else
-    longestLineIndex_ = -1;
+  else if (unknown)
+    LineCellsUnknown(index);
   if (observer_) observer_->LineEdited(index, offset, removed, text.size());
   if (OnLineEdited) OnLineEdited(index, offset, removed, text.size());
   if (OnLineReplaced) OnLineReplaced(index, Get(index));
@@ -381,6 +387,7 @@ void TVelEditStringList::Exchange(int index1, int index2) {
   CheckIndex(index1, count_);
   CheckIndex(index2, count_);
   TUpdateGuard guard(*this);
+  ResolvePendingLine();
   if (observer_ && index1 != index2)
     observer_->BreaksChanged(std::min(index1, index2), std::abs(index1 - index2) + 1);
   std::swap(Rec(index1), Rec(index2));
@@ -411,6 +418,7 @@ void TVelEditStringList::RemoveLines(int index, int numLines) {
   CheckIndex(index, count_);
   TUpdateGuard guard(*this);
   numLines = std::min(numLines, count_ - index);
+  ResolvePendingLine();
   if (OnLinesChanging) OnLinesChanging(index, numLines, true);
   if (observer_) observer_->LinesRemoving(index, numLines);
   // With the gap at `index`, the lines to remove follow it; they simply join it.
@@ -442,6 +450,7 @@ void TVelEditStringList::InsertEmptyLines(int index, int numLines) {
   if (numLines > INT_MAX - count_) throw std::bad_alloc();
   TUpdateGuard guard(*this);
   const TVelLineBreakStyle lineBreak = NeighbourBreak(index);
+  ResolvePendingLine();
   Reserve(count_ + numLines);
   MoveGap(index);
   std::memset(recs_.get() + index, 0, std::size_t(numLines) * sizeof(TVelEditStringRec));
@@ -463,7 +472,7 @@ void TVelEditStringList::InsertEmptyLines(int index, int numLines) {
 
 int TVelEditStringList::CellsOf(TVelEditStringRec& rec) {
   const std::string_view text = TextOf(rec);
-  if (rec.NoTabs() || std::memchr(text.data(), '\t', text.size()) == nullptr) {
+  if (rec.NoTabs() || text.find('\t') == std::string_view::npos) {
     rec.SetNoTabs(true);
     return DisplayCells(text);
   }
@@ -489,7 +498,7 @@ std::string TVelEditStringList::ExpandedLine(int index) {
   TVelEditStringRec& rec = Rec(index);
   const std::string_view text = TextOf(rec);
   if (rec.NoTabs()) return std::string(text);
-  if (std::memchr(text.data(), '\t', text.size()) == nullptr) {
+  if (text.find('\t') == std::string_view::npos) {
     rec.SetNoTabs(true);
     return std::string(text);
   }
@@ -498,17 +507,33 @@ std::string TVelEditStringList::ExpandedLine(int index) {
 }
 
 int TVelEditStringList::LongestLineLength() {
+  ResolvePendingLine();
   if (longestLineIndex_ < 0) {
-    longestLength_ = 0;
+    pendingLine_ = -1;
+    int longest = -1, longestLength = 0;
     for (int i = 0; i < count_; ++i) {
       const int cells = CellsOf(Rec(i));
-      if (cells > longestLength_ || longestLineIndex_ < 0) {
-        longestLength_ = cells;
-        longestLineIndex_ = i;
+      if (cells > longestLength || longest < 0) {
+        longestLength = cells;
+        longest = i;
       }
     }
+    longestLength_ = longestLength;
+    longestLineIndex_ = longest;
   }
   return longestLineIndex_ >= 0 ? longestLength_ : 0;
+}
+
+void TVelEditStringList::ResolvePendingLine() noexcept {
+  if (pendingLine_ < 0) return;
+  const int line = pendingLine_;
+  pendingLine_ = -1;
+  if (longestLineIndex_ < 0) return;
+  try {
+    LineLengthChanged(line, CellsOf(Rec(line)), false);
+  } catch (...) {
+    longestLineIndex_ = -1;  // out of memory expanding its tabs: worked out again later
+  }
 }
 
 void TVelEditStringList::SetStoreTabWidth(int width) {
@@ -516,6 +541,7 @@ void TVelEditStringList::SetStoreTabWidth(int width) {
   storeTabWidth_ = width;
   tabExpander_ = ChooseTabExpander(width);
   longestLineIndex_ = -1;
+  pendingLine_ = -1;
 }
 
 // --- files ---

@@ -111,8 +111,9 @@ class TVelEditStringList : public TStrings {
   void RemoveLines(int index, int numLines);
   void InsertEmptyLines(int index, int numLines);
 
-  // Tabs expanded; the longest line in cells (with tabs expanded), kept as lines change and
-  // worked out again only when the longest one got shorter or went.
+  // Tabs expanded; the longest line in cells (with tabs expanded), kept as lines change (a
+  // changed line's cells are counted when the longest is next asked for) and worked out from
+  // every line again only when the longest one got shorter or went.
   std::string ExpandedLine(int index);
   // Whether the line is known to hold no tab (found by ExpandedLine, kept by edits without
   // one): then it shows as it is stored.
@@ -220,6 +221,12 @@ class TVelEditStringList : public TStrings {
   int CellsOf(TVelEditStringRec& rec);
   // Forgets the longest line unless `index`, now `cells` long, is or beats it.
   void LineLengthChanged(int index, int cells, bool shorter);
+  // Compares the pending line with the longest (before lines move, or when asked).
+  void ResolvePendingLine() noexcept;
+  // After a change to line `index` whose cells are not known.
+  void LineCellsUnknown(int index) {
+    if (longestLineIndex_ >= 0) pendingLine_ = index;
+  }
   // Tells the observer that a change came outside any update.
   void ChangeOutsideUpdate() {
     if (observer_ && UpdateCount() == 0 && held_ == 0) observer_->ChangesEnded();
@@ -245,6 +252,9 @@ class TVelEditStringList : public TStrings {
   TExpander tabExpander_;
   int longestLineIndex_ = -1;
   int longestLength_ = 0;  // the cells of longestLineIndex_ while it is known
+  // A changed line whose cells are compared with the longest line's when next asked for, so
+  // that a keystroke counts no cells of a long line; -1 for none.
+  int pendingLine_ = -1;
   TVelLineBreakStyle lineBreakStyle_ = lbsLf;
   std::array<int, 3> breakCounts_{};
 };

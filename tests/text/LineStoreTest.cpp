@@ -321,13 +321,14 @@ TEST_F(LineStoreTest, LongestLinePrefersTheEarlierOfATie) {
   EXPECT_EQ(list.LongestLineIndex(), 1);
 }
 
-// The longest line follows every change that cannot have made another line the longest, and
-// is worked out again (as a fresh store would find it) when the longest got shorter or went.
+// The longest line follows every change, two changes in a row too: as a fresh store would
+// find it, except that of two lines alike the one kept stays. (Only when the longest got
+// shorter or went is it worked out from every line again.)
 TEST_F(LineStoreTest, TheLongestLineFollowsChanges) {
   struct Case {
     const char* name;
     std::function<void(TVelEditStringList&)> change;
-    int kept;  // the longest line's index after the change, -1 when forgotten
+    int longest;  // its index after the change
   };
   const Case cases[] = {
       {"add a shorter line", [](auto& l) { l.Add("x"); }, 1},
@@ -335,19 +336,26 @@ TEST_F(LineStoreTest, TheLongestLineFollowsChanges) {
       {"insert above", [](auto& l) { l.Insert(0, "x"); }, 2},
       {"replace another line", [](auto& l) { l.Put(0, "x"); }, 1},
       {"replace it longer", [](auto& l) { l.Put(1, "bcde"); }, 1},
-      {"replace it shorter", [](auto& l) { l.Put(1, "x"); }, -1},
+      {"replace it shorter", [](auto& l) { l.Put(1, "x"); }, 0},
       {"replace another with a tab", [](auto& l) { l.Put(2, "\t"); }, 2},
       {"edit another longer", [](auto& l) { l.EditLine(0, 1, 0, "bcd"); }, 0},
-      {"edit it shorter", [](auto& l) { l.EditLine(1, 0, 1, ""); }, -1},
-      {"edit with a tab", [](auto& l) { l.EditLine(2, 0, 0, "\t"); }, -1},
+      {"edit it shorter", [](auto& l) { l.EditLine(1, 0, 1, ""); }, 1},
+      {"edit with a tab", [](auto& l) { l.EditLine(2, 0, 0, "\t"); }, 2},
+      {"edit, then replace it", [](auto& l) { l.EditLine(2, 0, 0, "\t"); l.Put(2, "z"); }, 1},
+      {"edit, then edit another",
+       [](auto& l) { l.EditLine(2, 0, 0, "wxyz"); l.EditLine(0, 0, 0, "\t"); }, 0},
+      {"edit, then insert above",
+       [](auto& l) { l.EditLine(2, 0, 0, "wxyz"); l.Insert(0, ""); }, 3},
+      {"edit, then delete above",
+       [](auto& l) { l.EditLine(2, 0, 0, "wxyz"); l.Delete(0); }, 1},
       {"delete above", [](auto& l) { l.Delete(0); }, 0},
       {"delete below", [](auto& l) { l.Delete(2); }, 1},
-      {"delete it", [](auto& l) { l.Delete(1); }, -1},
-      {"remove lines with it", [](auto& l) { l.RemoveLines(0, 2); }, -1},
+      {"delete it", [](auto& l) { l.Delete(1); }, 0},
+      {"remove lines with it", [](auto& l) { l.RemoveLines(0, 2); }, 0},
       {"insert empty lines above", [](auto& l) { l.InsertEmptyLines(0, 2); }, 3},
       {"exchange", [](auto& l) { l.Exchange(1, 2); }, 2},
       {"clear", [](auto& l) { l.Clear(); }, -1},
-      {"tab width", [](auto& l) { l.SetStoreTabWidth(3); }, -1},
+      {"tab width", [](auto& l) { l.SetStoreTabWidth(3); }, 1},
   };
   TCodePageScope scope(TCodePage::SingleByte());
   for (const Case& c : cases) {
@@ -355,12 +363,11 @@ TEST_F(LineStoreTest, TheLongestLineFollowsChanges) {
     for (const char* line : {"a", "bcd", "e"}) store.Add(line);
     ASSERT_EQ(store.LongestLineLength(), 3);
     c.change(store);
-    EXPECT_EQ(store.LongestLineIndex(), c.kept) << c.name;
     TVelEditStringList fresh;
     for (int i = 0; i < store.Count(); ++i) fresh.Add(store.Get(i));
     fresh.SetStoreTabWidth(store.StoreTabWidth());
     EXPECT_EQ(store.LongestLineLength(), fresh.LongestLineLength()) << c.name;
-    EXPECT_EQ(store.LongestLineIndex(), fresh.LongestLineIndex()) << c.name;
+    EXPECT_EQ(store.LongestLineIndex(), c.longest) << c.name;
   }
 }
 
@@ -408,15 +415,17 @@ TEST_F(LineStoreTest, Utf8LongestLineCountsCells) {
   EXPECT_EQ(list.LongestLineLength(), 3);
   EXPECT_EQ(list.LongestLineIndex(), 0);
   list.EditLine(2, 2, 0, "\xD0\xB0");  // 4 bytes, 3 cells: no longer than the longest
+  EXPECT_EQ(list.LongestLineLength(), 3);
   EXPECT_EQ(list.LongestLineIndex(), 0);
   list.EditLine(2, 4, 0, "\xD0\xB0");  // 6 bytes, 4 cells
-  EXPECT_EQ(list.LongestLineIndex(), 2);
   EXPECT_EQ(list.LongestLineLength(), 4);
+  EXPECT_EQ(list.LongestLineIndex(), 2);
   list.EditLine(1, 3, 0, "\xE4\xB8\xAD");  // 4 cells: a tie keeps the line found first
+  EXPECT_EQ(list.LongestLineLength(), 4);
   EXPECT_EQ(list.LongestLineIndex(), 2);
   list.EditLine(0, 0, 0, "\xE4\xB8\xAD");  // 5 cells
-  EXPECT_EQ(list.LongestLineIndex(), 0);
   EXPECT_EQ(list.LongestLineLength(), 5);
+  EXPECT_EQ(list.LongestLineIndex(), 0);
 }
 
 // Lines from a set length on keep their length beside the records (half a gigabyte and more;
@@ -444,6 +453,14 @@ TEST_F(LineStoreTest, LengthsKeptAsideReadBackAlike) {
   EXPECT_EQ(Lines(adopted), expected);
   adopted.RemoveLines(0, 5);
   EXPECT_EQ(adopted.Count(), 0);
+  // Emptying a line drops its own entry aside, not the one of the line at offset 0.
+  TMemoryStream two;
+  two.WriteBuffer("abcdef\nghijkl", 13);
+  list.LoadFromStream(two);
+  list.Put(1, "");
+  list.EditLine(1, 0, 0, "mnopqr");
+  list.EditLine(1, 0, 6, "");
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"abcdef", ""}));
   TVelEditStringList::SetLengthAsideFrom(UINT32_MAX);
 }
 
