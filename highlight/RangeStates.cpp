@@ -22,11 +22,6 @@ void TRangeStates::ReserveForLines() {
   if (before_.capacity() < needed) before_.reserve(needed);
 }
 
-void TRangeStates::DropFrom(int line) {
-  Seek(line);
-  after_.clear();
-}
-
 TRangeStates::TCheckpoint TRangeStates::AtOrBefore(int line) const {
   if (!after_.empty() && lineCount_ - after_.back().key <= line) {
     // after_ runs from the last line (front) to the first (back): the first entry from the

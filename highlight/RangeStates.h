@@ -28,8 +28,6 @@ class TRangeStates {
   // Lines [index, index + added) appeared, or `removed` lines at index went (with their
   // checkpoints).
   void LinesMoved(int index, int added, int removed);
-  // Drops the checkpoints of lines from `line` on.
-  void DropFrom(int line);
 
   // The last checkpoint at or before `line`, without moving the gap.
   TCheckpoint AtOrBefore(int line) const;
