@@ -1,5 +1,6 @@
 // Arbitrary bytes loaded and saved again come back as they were, in every code page; only a
-// final line break is added where the text had none.
+// final line break is added where the text had none. Split on two threads, as a large text
+// is, the lines are the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,5 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lines.SaveToStream(out);
     if (out.Data() != Expected(bytes)) std::abort();
   }
+  // Every half may run out of the room estimated for it.
+  static const int kRoom[] = {8, 0, -50};
+  const std::size_t split = vel::TVelEditStringList::parallelSplitFrom;
+  vel::TVelEditStringList::parallelSplitFrom = 1;
+  vel::TVelEditStringList::splitRoomPercent = kRoom[size % 3];
+  vel::TMemoryStream in;
+  in.SetData(bytes);
+  vel::TVelEditStringList lines;
+  lines.LoadFromStream(in);
+  vel::TVelEditStringList::parallelSplitFrom = split;
+  if (lines.SavedText() != Expected(bytes)) std::abort();
   return 0;
 }

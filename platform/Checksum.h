@@ -14,5 +14,8 @@ std::uint32_t Crc32c(const void* data, std::size_t size, std::uint32_t crc = 0);
 inline std::uint32_t Crc32c(std::string_view bytes, std::uint32_t crc = 0) {
   return Crc32c(bytes.data(), bytes.size(), crc);
 }
+// The CRC of two pieces one after the other, from the CRC of each and the second's size, so
+// that pieces can be summed apart, on threads of their own.
+std::uint32_t Crc32cCombine(std::uint32_t first, std::uint32_t second, std::size_t secondSize);
 
 }  // namespace vel

@@ -33,23 +33,32 @@ class TSlicedStream : public TStream {
     const std::int64_t start = file_.Position();
     if (start < 0) return 0;
     std::size_t done = 0;
+    std::uint32_t crc = 0;
     std::thread second;
     const std::size_t half = count / 2;
     std::size_t secondDone = 0;
+    std::uint32_t secondCrc = 0;
     if (count >= TPreparedLoad::sharedReadFrom) {
       try {
-        second = std::thread(
-            [&] { secondDone = ReadSlices(bytes + half, count - half, start + std::int64_t(half)); });
+        second = std::thread([&] {
+          secondDone = ReadSlices(bytes + half, count - half, start + std::int64_t(half), secondCrc);
+        });
       } catch (const std::system_error&) {
         // No thread: this one reads it all.
       }
     }
     if (second.joinable()) {
-      const std::size_t firstDone = ReadSlices(bytes, half, start);
+      const std::size_t firstDone = ReadSlices(bytes, half, start, crc);
       second.join();
       done = firstDone < half ? firstDone : half + secondDone;
+      if (firstDone == half) crc = Crc32cCombine(crc, secondCrc, secondDone);
     } else {
-      done = ReadSlices(bytes, count, start);
+      done = ReadSlices(bytes, count, start, crc);
+    }
+    // The sum covers the file from its start as long as reads follow each other.
+    if (start == std::int64_t(summed_)) {
+      crc_ = Crc32cCombine(crc_, crc, done);
+      summed_ += done;
     }
     file_.Seek(start + std::int64_t(done), soBeginning);
     return done;
@@ -58,11 +67,15 @@ class TSlicedStream : public TStream {
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
     return file_.Seek(offset, origin);
   }
+  // The CRC-32C of the first `Summed` bytes of the file, summed while they were read.
+  std::uint32_t Crc() const { return crc_; }
+  std::size_t Summed() const { return summed_; }
 
  private:
   // Reads `count` bytes from `offset` of the file, slice by slice, until done, stopped, at
-  // the end or failed.
-  std::size_t ReadSlices(char* buffer, std::size_t count, std::int64_t offset) const {
+  // the end or failed, and sums them into `crc` while each slice is still in the cache.
+  std::size_t ReadSlices(char* buffer, std::size_t count, std::int64_t offset,
+                         std::uint32_t& crc) const {
     constexpr std::size_t kSlice = std::size_t(8) << 20;
     std::size_t done = 0;
     while (done < count && !cancelled_.load(std::memory_order_relaxed)) {
@@ -70,6 +83,7 @@ class TSlicedStream : public TStream {
       const ssize_t got = ::pread(file_.Handle(), buffer + done, want, offset + std::int64_t(done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
+      crc = Crc32c(buffer + done, std::size_t(got), crc);
       done += std::size_t(got);
     }
     return done;
@@ -77,6 +91,8 @@ class TSlicedStream : public TStream {
 
   TFileStream& file_;
   const std::atomic<bool>& cancelled_;
+  std::uint32_t crc_ = 0;
+  std::size_t summed_ = 0;
 };
 
 }  // namespace
@@ -114,7 +130,9 @@ void TPreparedLoad::Read() noexcept {
     lines->LoadFromStream(stream);
     // Written to while it was read: the bytes may be torn.
     if (::fstat(file.Handle(), &after) != 0 || !(IdentityOf(after) == IdentityOf(before))) return;
-    crc_ = Crc32c(lines->LoadBlock().get(), lines->LoadBlockSize());
+    crc_ = stream.Summed() == lines->LoadBlockSize()
+               ? stream.Crc()
+               : Crc32c(lines->LoadBlock().get(), lines->LoadBlockSize());
     identity_ = IdentityOf(before);
     lines_ = std::move(lines);
   } catch (...) {

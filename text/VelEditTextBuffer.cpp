@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/Stream.h"
 #include "text/CodePage.h"
+#include "text/LineBreaks.h"
 #include "text/VelEditFiler.h"
 #include "text/VelEditMiscProcs.h"
 
@@ -574,6 +577,158 @@ inline void TVelEditStringList::AppendLoaded(std::size_t offset, std::size_t len
   gapStart_ = count_;
 }
 
+// Appends the lines of load block bytes [from, to), where `to` follows a break or is the
+// block's end, until `limit` lines are stored. Returns where it stopped.
+std::size_t TVelEditStringList::AppendLines(std::size_t from, std::size_t to, int limit) {
+  if (from >= to) return from;
+  MoveGap(count_);
+  const char* b = block_.get();
+  const bool perLine = OnLineAdded && !OnLinesLoaded;
+  TLineBreaks breaks(b, from, to);
+  std::size_t p = from;
+  while (p < to && count_ < limit) {
+    const TLineBreaks::TLine line = breaks.LineFrom(p);
+    TVelLineBreakStyle lineBreak;
+    if (line.next == line.end) {
+      // The last line ends without a break: it takes the one before it.
+      lineBreak = count_ > 0 ? Rec(count_ - 1).Break() : lbsLf;
+    } else {
+      lineBreak = line.next - line.end == 2 ? lbsCrLf : b[line.end] == '\n' ? lbsLf : lbsCr;
+      if (count_ == 0) lineBreakStyle_ = lineBreak;  // the first line's break
+    }
+    const int index = count_;
+    AppendLoaded(p, line.end - p, lineBreak);
+    if (perLine) OnLineAdded(index, TextOf(recs_.get()[index]));
+    p = line.next;
+  }
+  return p;
+}
+
+namespace {
+
+// The lines in bytes [from, to) of `b`, counted in full when they are few, else estimated
+// from samples spread over them.
+std::size_t EstimatedLines(const char* b, std::size_t from, std::size_t to) {
+  constexpr std::size_t kSamples = 64;
+  constexpr std::size_t kWindow = std::size_t(16) << 10;
+  auto count = [b](std::size_t start, std::size_t end) {
+    std::size_t lines = 0;
+    TLineBreaks breaks(b, start, end);
+    for (std::size_t p = start; p < end; p = breaks.LineFrom(p).next) ++lines;
+    return lines;
+  };
+  const std::size_t span = to - from;
+  if (span <= kSamples * kWindow) return count(from, to);
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < kSamples; ++i) {
+    const std::size_t start = from + span / kSamples * i;
+    lines += count(start, start + kWindow);
+  }
+  return std::size_t(double(lines) * double(span) / double(kSamples * kWindow)) + 1;
+}
+
+}  // namespace
+
+// The lines of the second half of a large load block, split on a thread of their own into
+// room of the store's records. Only lines a record holds alone are taken (near enough to the
+// block's start, a length below the limit); the store goes on from `stop` itself.
+struct TVelEditStringList::TSplitPart {
+  TVelEditStringRec* recs;
+  std::size_t room;
+  std::size_t count = 0;
+  std::array<int, 3> breakCounts{};
+  std::size_t stop = 0;
+
+  // Splits bytes [from, to) of `b`, whose last line break before `from` is `before`.
+  void Split(const char* b, std::size_t from, std::size_t to, TVelLineBreakStyle before) noexcept {
+    stop = from;
+    TVelLineBreakStyle previous = before;
+    TLineBreaks breaks(b, from, to);
+    for (std::size_t p = from; p < to && count < room;) {
+      const TLineBreaks::TLine line = breaks.LineFrom(p);
+      const std::size_t length = line.end - p;
+      if (p >= kMaxBlockOffset || length >= gLengthAsideFrom) return;
+      if (line.next != line.end)
+        previous = line.next - line.end == 2 ? lbsCrLf : b[line.end] == '\n' ? lbsLf : lbsCr;
+      TVelEditStringRec& rec = recs[count++];
+      rec.ref = length == 0 ? 0 : std::uint32_t(p);
+      rec.bits = std::uint32_t(length);
+      rec.SetBreak(previous);
+      ++breakCounts[std::size_t(previous)];
+      p = stop = line.next;
+    }
+  }
+};
+
+// Two threads split a large block, a half each, unless each line must be announced as it
+// comes. The records are allocated once for both, the second half's after room for the
+// first's, and the room between them left as the records' gap: no record is copied. A half
+// that runs out of room is finished by this thread.
+void TVelEditStringList::SplitLoadBlock() {
+  const char* b = block_.get();
+  const std::size_t size = blockSize_;
+  std::size_t middle = size;
+  if (size >= parallelSplitFrom && !(OnLineAdded && !OnLinesLoaded)) {
+    TLineBreaks breaks(b, size / 2, size);
+    middle = breaks.LineFrom(size / 2).next;  // the second half starts after a break
+  }
+  auto room = [](std::size_t lines) {
+    const long long extra = static_cast<long long>(lines) * splitRoomPercent / 100;
+    return std::size_t(std::max(1LL, static_cast<long long>(lines) + extra + 1));
+  };
+  const std::size_t firstRoom = middle < size ? room(EstimatedLines(b, 0, middle)) : 0;
+  const std::size_t secondRoom = middle < size ? room(EstimatedLines(b, middle, size)) : 0;
+  std::thread second;
+  if (middle < size && firstRoom + secondRoom <= std::size_t(INT_MAX)) {
+    Reallocate(int(firstRoom + secondRoom));
+  } else {
+    middle = size;
+  }
+  TSplitPart part{recs_.get() + firstRoom, secondRoom};
+  if (middle < size) {
+    // The break that ends the first half: a second half without any takes it.
+    const TVelLineBreakStyle before =
+        b[middle - 1] == '\r' ? lbsCr : middle >= 2 && b[middle - 2] == '\r' ? lbsCrLf : lbsLf;
+    try {
+      second = std::thread([&part, b, middle, size, before] { part.Split(b, middle, size, before); });
+    } catch (const std::system_error&) {
+      middle = size;  // no thread: this one splits it all
+    }
+  }
+  struct TJoin {
+    std::thread& thread;
+    ~TJoin() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{second};
+  std::size_t stop = AppendLines(0, middle, second.joinable() ? int(firstRoom) : INT_MAX);
+  if (second.joinable()) {
+    second.join();
+    if (stop == middle) {
+      // The second half's records follow the gap up to the records' end.
+      const std::size_t end = firstRoom + part.count;
+      if (void* fitted = std::realloc(recs_.get(), end * sizeof(TVelEditStringRec))) {
+        recs_.release();
+        recs_.reset(static_cast<TVelEditStringRec*>(fitted));
+        physCapacity_ = int(end);
+      } else {
+        std::memmove(recs_.get() + physCapacity_ - part.count, recs_.get() + firstRoom,
+                     part.count * sizeof(TVelEditStringRec));
+      }
+      gapStart_ = count_;
+      count_ += int(part.count);
+      for (std::size_t i = 0; i < breakCounts_.size(); ++i) breakCounts_[i] += part.breakCounts[i];
+      while (capacity_ < count_) capacity_ = GrownCapacity(capacity_);
+      stop = part.stop;
+    }
+    // Else the first half ran out of room: its lines go on over the second's.
+  }
+  AppendLines(stop, size, INT_MAX);
+  // Give back what the doubling left over, and a gap far larger than an estimate's error.
+  if (Gap() > count_ / 4 + 4096) MoveGap(count_);
+  if (gapStart_ == count_ && physCapacity_ > count_) Reallocate(count_);
+}
+
 void TVelEditStringList::LoadFromStream(TStream& stream) {
   {
     TUpdateGuard guard(*this);
@@ -593,52 +748,9 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
     blockSize_ = size;
     longestLineIndex_ = -1;
     lineBreakStyle_ = lbsLf;  // a text without a break takes Linux's
-
-    // A line ends at LF, CR LF or a lone CR; every other byte, NUL included, is text. The
-    // next position of each break byte is found with memchr and kept until passed, so every
-    // byte is searched about once per kind.
-    const char* b = block_.get();
-    auto find = [b, size](char c, std::size_t from) {
-      const void* hit = std::memchr(b + from, c, size - from);
-      return hit ? std::size_t(static_cast<const char*>(hit) - b) : size;
-    };
-    std::size_t p = 0;
-    std::size_t nextLf = size > 0 ? find('\n', 0) : 0;
-    std::size_t nextCr = size > 0 ? find('\r', 0) : 0;
-    bool sawBreak = false;
     // Each line arrives as an Add would bring it: inside an update of its own within the load's.
     TUpdateGuard perLine(*this);
-    while (p < size) {
-      if (nextLf < p) nextLf = find('\n', p);
-      if (nextCr < p) nextCr = find('\r', p);
-      const std::size_t end = std::min(nextLf, nextCr);
-      TVelLineBreakStyle lineBreak;
-      std::size_t next;
-      if (end == size) {
-        // The last line ends without a break: it takes the one before it.
-        lineBreak = count_ > 0 ? recs_.get()[count_ - 1].Break() : lbsLf;
-        next = size;
-      } else if (b[end] == '\n') {
-        lineBreak = lbsLf;
-        next = end + 1;
-      } else if (end + 1 < size && b[end + 1] == '\n') {
-        lineBreak = lbsCrLf;
-        next = end + 2;
-      } else {
-        lineBreak = lbsCr;
-        next = end + 1;
-      }
-      if (end < size && !sawBreak) {
-        lineBreakStyle_ = lineBreak;
-        sawBreak = true;
-      }
-      const int index = count_;
-      AppendLoaded(p, end - p, lineBreak);
-      if (OnLineAdded && !OnLinesLoaded) OnLineAdded(index, TextOf(recs_.get()[index]));
-      p = next;
-    }
-    // Give back what the doubling left over.
-    if (physCapacity_ > count_) Reallocate(count_);
+    SplitLoadBlock();
     if (OnLinesLoaded && count_ > 0) OnLinesLoaded(0, count_);
     if (observer_ && count_ > 0) observer_->LinesInserted(0, count_);
   }
@@ -647,7 +759,8 @@ void TVelEditStringList::LoadFromStream(TStream& stream) {
 void TVelEditStringList::AdoptLoad(TVelEditStringList& loaded) {
   if (&loaded == this) return;
   TUpdateGuard guard(*this);
-  loaded.MoveGap(loaded.count_);
+  const bool oneByOne = OnLineAdded && !OnLinesLoaded;
+  if (oneByOne) loaded.MoveGap(loaded.count_);
   Clear();
   ReleaseAll();
   recs_ = std::move(loaded.recs_);
@@ -661,6 +774,7 @@ void TVelEditStringList::AdoptLoad(TVelEditStringList& loaded) {
   lineBreakStyle_ = loaded.lineBreakStyle_;
   longestLineIndex_ = -1;
   const int lines = loaded.count_;
+  const int gapStart = loaded.gapStart_;
   const std::array<int, 3> breakCounts = loaded.breakCounts_;
   loaded.ReleaseAll();
   loaded.capacity_ = 0;
@@ -668,7 +782,7 @@ void TVelEditStringList::AdoptLoad(TVelEditStringList& loaded) {
   // Listeners see what LoadFromStream shows them: the lines inside an update of their own
   // within the load's, at once or (OnLineAdded alone) one at a time.
   TUpdateGuard perLine(*this);
-  if (OnLineAdded && !OnLinesLoaded) {
+  if (oneByOne) {
     for (int index = 0; index < lines; ++index) {
       const TVelEditStringRec& rec = recs_.get()[index];
       ++breakCounts_[std::size_t(rec.Break())];
@@ -679,7 +793,8 @@ void TVelEditStringList::AdoptLoad(TVelEditStringList& loaded) {
   } else {
     breakCounts_ = breakCounts;
     while (capacity_ < lines) capacity_ = GrownCapacity(capacity_);
-    count_ = gapStart_ = lines;
+    count_ = lines;
+    gapStart_ = gapStart;
     if (OnLinesLoaded && count_ > 0) OnLinesLoaded(0, count_);
   }
   if (observer_ && count_ > 0) observer_->LinesInserted(0, count_);

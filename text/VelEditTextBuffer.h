@@ -143,6 +143,11 @@ class TVelEditStringList : public TStrings {
   int LongestLineIndex() const { return longestLineIndex_; }
   // Lengths from this many bytes on are kept beside the records; tests lower it.
   static void SetLengthAsideFrom(std::uint32_t bytes);
+  // Loads from this size on are split into lines by two threads, a half each; tests lower it.
+  static inline std::size_t parallelSplitFrom = std::size_t(64) << 20;
+  // The room each half gets beyond its estimated lines, in percent; tests make it negative so
+  // that a half runs out.
+  static inline int splitRoomPercent = 8;
 
   TVelStringListNotify OnUpdateBegin;
   TVelStringListNotify OnUpdateEnd;
@@ -215,6 +220,9 @@ class TVelEditStringList : public TStrings {
   void ReleaseText(const TVelEditStringRec& rec) noexcept;
   void ReleaseAll() noexcept;
   void AppendLoaded(std::size_t offset, std::size_t length, TVelLineBreakStyle lineBreak);
+  std::size_t AppendLines(std::size_t from, std::size_t to, int limit);
+  struct TSplitPart;
+  void SplitLoadBlock();
   // The break a line inserted at `index` takes.
   TVelLineBreakStyle NeighbourBreak(int index) const;
   // The cells of a line, with its tabs expanded; notes on the record when it holds none.

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +196,58 @@ TEST(LoadTest, ALargeTextRoundTripsByteForByte) {
   TMemoryStream out;
   list.SaveToStream(out);
   EXPECT_TRUE(out.Data() == bytes);
+}
+
+// A large text is split by two threads from the first break after its middle. Wherever the
+// middle falls (in a CR LF, next to a lone CR, in a run of empty lines, before a last line
+// without a break, near a line the second thread leaves to the store), and whichever half
+// runs out of the room its estimate gave it, the lines are those one thread finds, and they
+// edit alike.
+TEST(LoadTest, SplittingOnTwoThreadsGivesWhatOneGives) {
+  const std::string kText = std::string("ab\r\ncd\r\r\n\n\nlong line\ref\0\n\r\n") +
+                            std::string(70, 'z') + "\r\nlast";
+  const std::size_t split = TVelEditStringList::parallelSplitFrom;
+  const int roomPercent = TVelEditStringList::splitRoomPercent;
+  auto picture = [](TVelEditStringList& list) {
+    std::string text = std::to_string(int(list.LineBreakStyle())) + " ";
+    for (auto style : {lbsCrLf, lbsLf, lbsCr}) text += std::to_string(list.LineBreakCount(style)) + " ";
+    for (int i = 0; i < list.Count(); ++i)
+      text += std::string(list.Get(i)) + "|" + std::to_string(int(list.LineBreak(i))) + " ";
+    return text + std::to_string(list.LongestLineLength());
+  };
+  auto edit = [](TVelEditStringList& list) {
+    if (list.Count() == 0) return;
+    list.Insert(list.Count() / 2, "new");
+    list.Delete(0);
+    list.Add("end");
+  };
+  for (std::uint32_t aside : {TVelEditStringRec::kLengthAside, std::uint32_t(5)}) {
+    TVelEditStringList::SetLengthAsideFrom(aside);
+    for (int percent : {8, 0, -50}) {
+      TVelEditStringList::splitRoomPercent = percent;
+      for (std::size_t pad = 0; pad < 140; ++pad) {
+        for (const std::string& bytes : {std::string(pad, 'p') + kText, kText.substr(0, pad)}) {
+          SCOPED_TRACE(std::to_string(pad) + " " + std::to_string(aside) + " " + std::to_string(percent));
+          TMemoryStream in;
+          in.SetData(bytes);
+          TVelEditStringList one, two;
+          TVelEditStringList::parallelSplitFrom = SIZE_MAX;
+          one.LoadFromStream(in);
+          TVelEditStringList::parallelSplitFrom = 1;
+          two.Add("old");
+          two.LoadFromStream(in);
+          ASSERT_EQ(picture(two), picture(one));
+          edit(one);
+          edit(two);
+          ASSERT_EQ(picture(two), picture(one));
+          ASSERT_EQ(two.SavedText(), one.SavedText());
+        }
+      }
+    }
+  }
+  TVelEditStringList::SetLengthAsideFrom(TVelEditStringRec::kLengthAside);
+  TVelEditStringList::parallelSplitFrom = split;
+  TVelEditStringList::splitRoomPercent = roomPercent;
 }
 
 TEST(LoadTest, MissingFileLeavesTheLines) {

@@ -138,13 +138,15 @@ class PreparedLoadTest : public ::testing::TestWithParam<TextCase> {
 };
 
 // Both stores held lines before, so the clearing is compared too.
-// Read by one thread, and (as a large file is) by two, a half each.
+// Read and split by one thread, and (as a large file is) by two, a half each.
 TEST_P(PreparedLoadTest, AdoptingGivesWhatALoadGives) {
   const std::string path = dir.File("a.sql");
   WriteFileBytes(path, GetParam().bytes);
   const std::size_t shared = TPreparedLoad::sharedReadFrom;
+  const std::size_t split = TVelEditStringList::parallelSplitFrom;
   for (std::size_t from : {shared, std::size_t(1), std::size_t(7)}) {
     TPreparedLoad::sharedReadFrom = from;
+    TVelEditStringList::parallelSplitFrom = from == shared ? split : from;
     for (bool atOnce : {false, true}) {
       SCOPED_TRACE(std::string(atOnce ? "lines at once" : "line by line") + ", shared from " +
                    std::to_string(from));
@@ -152,6 +154,7 @@ TEST_P(PreparedLoadTest, AdoptingGivesWhatALoadGives) {
     }
   }
   TPreparedLoad::sharedReadFrom = shared;
+  TVelEditStringList::parallelSplitFrom = split;
 }
 
 void PreparedLoadTest::CompareWithLoad(const std::string& path, bool atOnce) {
