@@ -9,6 +9,7 @@
 
 #include "editor/VelEditMarks.h"
 #include "text/CodePage.h"
+#include "text/LineBreaks.h"
 #include "text/VelEditMiscProcs.h"
 #include "view/VelEdit.h"
 
@@ -33,28 +34,6 @@ std::string_view WithoutTrailingSpaces(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
   return text.substr(0, end);
-}
-
-// The text's lines: CR, LF and CR LF each end one. Every other byte, NUL included, is text.
-// The next CR and the next LF are each found with memchr and kept until passed.
-std::vector<std::string_view> SplitSegments(std::string_view text) {
-  auto find = [text](char c, std::size_t from) {
-    const void* p = std::memchr(text.data() + from, c, text.size() - from);
-    return p ? std::size_t(static_cast<const char*>(p) - text.data()) : text.size();
-  };
-  std::vector<std::string_view> segments;
-  std::size_t start = 0;
-  std::size_t nextCr = find('\r', 0);
-  std::size_t nextLf = find('\n', 0);
-  for (;;) {
-    const std::size_t end = std::min(nextCr, nextLf);
-    segments.push_back(text.substr(start, end - start));
-    if (end >= text.size()) break;
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-    if (nextCr < start) nextCr = find('\r', start);
-    if (nextLf < start) nextLf = find('\n', start);
-  }
-  return segments;
 }
 
 }  // namespace
@@ -260,7 +239,7 @@ void TCustomVelEdit::AddFirstLine(bool record) {
 void TCustomVelEdit::InsertTextAtCaret(TVelSelectionMode mode, std::string_view text,
                                        bool recordPieces, std::string_view breaks) {
   AddFirstLine(recordPieces);
-  const std::vector<std::string_view> segments = SplitSegments(text);
+  const std::vector<std::string_view> segments = SplitAtBreaks(text);
   // New lines take the break of the line they go into, unless the history gives back the
   // breaks they had.
   const bool exactBreaks = breaks.size() + 1 == segments.size();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/LineBreaks.h"
 #include "text/VelEditMiscProcs.h"
 #include "view/VelEdit.h"
 
@@ -40,21 +41,6 @@ bool ContinuesStep(const TVelEditUndoItem* next, std::int32_t step, TUndoReason 
          lastReason != urReplaceLines && next->Reason == lastReason;
 }
 
-// The pieces of a text between its line ends (CR LF or a lone CR or LF).
-std::vector<std::string_view> Segments(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      out.push_back(text.substr(start));
-      return out;
-    }
-    out.push_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-}
-
 // Whether the history holds a change: group breaks alone give nothing to undo or redo.
 bool HoldsChange(const TVelEditUndoList& list) {
   for (int i = list.RecordCount() - 1; i >= 0; --i)
@@ -64,7 +50,7 @@ bool HoldsChange(const TVelEditUndoList& list) {
 
 // Where `text` ends when inserted as a stream at `start`.
 TextPoint EndOfInsertion(TextPoint start, std::string_view text) {
-  const std::vector<std::string_view> segments = Segments(text);
+  const std::vector<std::string_view> segments = SplitAtBreaks(text);
   if (segments.size() == 1) return {start.Char + int(text.size()), start.Line};
   return {int(segments.back().size()) + 1, start.Line + int(segments.size()) - 1};
 }
@@ -239,7 +225,7 @@ void TCustomVelEdit::UndoOneRecord() {
 
 void TCustomVelEdit::PutBackRows(int firstLine, std::string_view rows,
                                  const std::vector<int>& columns) {
-  const std::vector<std::string_view> segments = Segments(rows);
+  const std::vector<std::string_view> segments = SplitAtBreaks(rows);
   lines_->BeginUpdate();
   try {
     for (std::size_t i = 0; i < segments.size() && i < columns.size(); ++i) {
@@ -320,7 +306,7 @@ void TCustomVelEdit::RedoOneRecord() {
       PlaceCaretAndSelection(e, s, e);
     } else if (reason == urUnindent) {
       undoList_->RecordChange(urUnindent, s, e, rec->Text, smColumn);
-      const std::vector<std::string_view> segments = Segments(rec->Text);
+      const std::vector<std::string_view> segments = SplitAtBreaks(rec->Text);
       int line = s.Line;
       SetCaretLine(line);
       for (std::size_t i = 0; i < segments.size(); ++i) {

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,5 +83,17 @@ class TLineBreaks {
   std::size_t base_;    // the first byte of the 64 that mask_ covers
   std::uint64_t mask_;  // the break bytes among them not yet passed
 };
+
+// The pieces of a text between its line breaks: one more than it has breaks.
+inline std::vector<std::string_view> SplitAtBreaks(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  TLineBreaks breaks(text.data(), 0, text.size());
+  for (std::size_t start = 0;;) {
+    const TLineBreaks::TLine line = breaks.LineFrom(start);
+    pieces.push_back(text.substr(start, line.end - start));
+    if (line.next == line.end) return pieces;
+    start = line.next;
+  }
+}
 
 }  // namespace vel
