@@ -41,25 +41,23 @@ TMainWindow::TMainWindow(QWidget* parent)
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ToQColor(form_->Color()));
   setPalette(palette);
-  auto* layout = new QVBoxLayout(this);  // owned by this widget
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  layout_ = new QVBoxLayout(this);  // owned by this widget
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
   form_->Defer = [this](std::function<void()> action) {
     QTimer::singleShot(0, this, [action] { RunShowingExceptions(action); });
   };
   diskChangeBar_ = new TDiskChangeBar(*form_, this);  // owned by this widget
-  layout->addWidget(diskChangeBar_);
+  layout_->addWidget(diskChangeBar_);
   form_->OnDiskChangeBar = [this](const std::string& text) {
     diskChangeBar_->Show(QString::fromLocal8Bit(text));
     if (text.empty()) editorWidget_->setFocus();
   };
   editorWidget_ = new TVelEditWidget(form_->txtEditor(), this);  // owned by this widget
-  layout->addWidget(editorWidget_);
-  findBar_ = new TFindBar(form_->txtEditor(), editorWidget_, this);  // owned by this widget
-  layout->addWidget(findBar_);
+  layout_->addWidget(editorWidget_);
   statusBar_ = new TStatusBar(*form_, this);  // owned by this widget
-  layout->addWidget(statusBar_);
-  form_->OnShowFindBar = [this](TVelEditorCommand command) { findBar_->Open(command); };
+  layout_->addWidget(statusBar_);
+  form_->OnShowFindBar = [this](TVelEditorCommand command) { FindBar().Open(command); };
   contextMenu_ = std::make_unique<TQtContextMenu>(form_->txtEditor(), this);
   form_->txtEditor().SetPopupMenu(contextMenu_.get());
   // From the keyboard the menu opens below the caret.
@@ -86,6 +84,15 @@ TMainWindow::TMainWindow(QWidget* parent)
   resize(std::max(outer.width() - kFrameWidth, 1), std::max(outer.height() - kFrameHeight, 1));
   move(outer.topLeft());
   editorWidget_->setFocus();
+}
+
+// The find bar is made when first asked for: a window that is only read never pays for it.
+TFindBar& TMainWindow::FindBar() {
+  if (!findBar_) {
+    findBar_ = new TFindBar(form_->txtEditor(), editorWidget_, this);  // owned by this widget
+    layout_->insertWidget(layout_->indexOf(editorWidget_) + 1, findBar_);
+  }
+  return *findBar_;
 }
 
 TMainWindow::~TMainWindow() {

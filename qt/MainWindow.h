@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <memory>
 
+class QVBoxLayout;
+
 namespace vel {
 
 // A window's outer rectangle as it is where it fits the screen's free area; otherwise shrunk
@@ -27,7 +29,7 @@ class TMainWindow final : public QWidget {
 
   TFrmMain& Form() { return *form_; }
   TVelEditWidget& EditorWidget() { return *editorWidget_; }
-  TFindBar& FindBar() { return *findBar_; }
+  TFindBar& FindBar();
   TStatusBar& StatusBar() { return *statusBar_; }
   TQtContextMenu& ContextMenu() { return *contextMenu_; }
   TDiskChangeBar& DiskChangeBar() { return *diskChangeBar_; }
@@ -42,7 +44,8 @@ class TMainWindow final : public QWidget {
   std::unique_ptr<TFrmMain> form_;
   std::unique_ptr<TQtContextMenu> contextMenu_;
   TVelEditWidget* editorWidget_;  // a child widget, owned by Qt's parent chain
-  TFindBar* findBar_;             // likewise
+  TFindBar* findBar_ = nullptr;   // likewise, once asked for
+  QVBoxLayout* layout_;            // likewise
   TStatusBar* statusBar_;         // likewise
   TDiskChangeBar* diskChangeBar_;  // likewise
   bool shown_ = false;

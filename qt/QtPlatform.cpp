@@ -345,15 +345,20 @@ TVelApplication::TVelApplication(int& argc, char** argv) : QApplication(argc, ar
   setApplicationVersion(VELMORA_VERSION);
   // Desktops match the windows to the installed desktop entry, and its icon, by this name.
   setDesktopFileName(kApplicationId);
-  QIcon icon;
-  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QString(":/icons/%1-%2.png").arg(kApplicationId).arg(size));
-  setWindowIcon(icon);
   SetFontEngine(&fonts_);
   SetDialogs(&dialogs_);
   SetTimerService(&timers_);
   SetClipboard(&clipboard_);
   LoadSystemColors();
+}
+
+void TVelApplication::SetWindowIcons() {
+  if (iconsSet_) return;
+  iconsSet_ = true;
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/%1-%2.png").arg(kApplicationId).arg(size));
+  setWindowIcon(icon);
 }
 
 TVelApplication& App() { return static_cast<TVelApplication&>(*QCoreApplication::instance()); }

@@ -130,11 +130,15 @@ class TVelApplication final : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 
   TQtFontEngine& Fonts() { return fonts_; }
+  // Gives the windows the program's icon, once. Decoding its images takes milliseconds, so
+  // the first window asks for it after its first paint: the text shows first.
+  void SetWindowIcons();
   // The one scroll hint window of the program, created on first use.
   QLabel& ScrollHint();
 
  private:
   std::unique_ptr<QLabel> scrollHint_;
+  bool iconsSet_ = false;
   TQtFontEngine fonts_;
   TQtDialogs dialogs_;
   TQtTimerService timers_;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -231,6 +232,10 @@ void TVelEditWidget::paintEvent(QPaintEvent* event) {
   // The colouring states below the screen are worked out between events from now on, so that
   // the end of a large script is ready before it is asked for.
   if (!scanTimer_ && editor_.RangesPending()) scanTimer_ = startTimer(0);
+  if (!painted_) {
+    painted_ = true;
+    QTimer::singleShot(0, &App(), [] { App().SetWindowIcons(); });
+  }
 }
 
 }  // namespace vel

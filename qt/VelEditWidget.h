@@ -151,6 +151,7 @@ class TVelEditWidget final : public QAbstractScrollArea,
   bool caretBlinkOn_ = true;
   int caretTimer_ = 0;
   int scanTimer_ = 0;  // works out colouring states between events
+  bool painted_ = false;
   bool caretChangedWhilePainting_ = false;
   bool caretVisibleBeforePaint_ = false;
   QPoint compositionPos_;

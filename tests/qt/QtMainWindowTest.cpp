@@ -108,11 +108,15 @@ TEST(QtWindowPlacement, WindowsAreFittedIntoTheFreeArea) {
   }
 }
 
-// The window carries the icon and names the desktop entry it was installed with.
+// The window carries the icon (from just after its first paint) and names the desktop entry
+// it was installed with.
 TEST_F(QtMainWindowTest, WindowCarriesTheApplicationIconAndDesktopEntry) {
   TMainWindow window;
   EXPECT_EQ(QGuiApplication::desktopFileName(), "org.velmora.Velmora");
   EXPECT_EQ(QCoreApplication::applicationVersion(), VELMORA_VERSION);
+  window.show();
+  (void)window.EditorWidget().viewport()->grab();
+  QCoreApplication::processEvents();
   const QIcon icon = window.windowIcon();
   for (const int size : {16, 32, 48, 256})
     EXPECT_EQ(icon.pixmap(size, size).width(), size) << size;
