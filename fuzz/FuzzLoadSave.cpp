@@ -45,13 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every half may run out of the room estimated for it.
   static const int kRoom[] = {8, 0, -50};
   const std::size_t split = vel::TVelEditStringList::parallelSplitFrom;
-  vel::TVelEditStringList::parallelSplitFrom = 1;
-  vel::TVelEditStringList::splitRoomPercent = kRoom[size % 3];
+  const int roomPercent = vel::TVelEditStringList::splitRoomPercent;
   vel::TMemoryStream in;
   in.SetData(bytes);
-  vel::TVelEditStringList lines;
-  lines.LoadFromStream(in);
+  vel::TVelEditStringList one, two;
+  one.LoadFromStream(in);
+  vel::TVelEditStringList::parallelSplitFrom = 1;
+  vel::TVelEditStringList::splitRoomPercent = kRoom[size % 3];
+  two.LoadFromStream(in);
   vel::TVelEditStringList::parallelSplitFrom = split;
-  if (lines.SavedText() != Expected(bytes)) std::abort();
+  vel::TVelEditStringList::splitRoomPercent = roomPercent;
+  if (two.Count() != one.Count() || two.SavedText() != one.SavedText() ||
+      two.LineBreakStyle() != one.LineBreakStyle())
+    std::abort();
+  for (int i = 0; i < one.Count(); ++i)
+    if (two.Get(i) != one.Get(i) || two.LineBreak(i) != one.LineBreak(i)) std::abort();
   return 0;
 }

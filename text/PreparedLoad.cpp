@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -43,7 +43,7 @@ class TSlicedStream : public TStream {
         second = std::thread([&] {
           secondDone = ReadSlices(bytes + half, count - half, start + std::int64_t(half), secondCrc);
         });
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {
         // No thread: this one reads it all.
       }
     }
@@ -104,7 +104,7 @@ TPreparedLoad::TPreparedLoad(std::string fileName) : fileName_(std::move(fileNam
   pthread_sigmask(SIG_BLOCK, &all, &previous);
   try {
     thread_ = std::thread([this] { Read(); });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
     // No thread: nothing is prepared, and the window loads the file itself.
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);

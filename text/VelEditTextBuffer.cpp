@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 #include "platform/Stream.h"
@@ -22,7 +23,9 @@ namespace vel {
 namespace {
 
 // The Capacity rule of the string-list interface: by 16 while small, then by a quarter.
-int GrownCapacity(int capacity) { return capacity <= 64 ? capacity + 16 : capacity + capacity / 4; }
+int GrownCapacity(int capacity) {
+  return capacity <= 64 ? capacity + 16 : int(std::min<long long>(INT_MAX, capacity + capacity / 4LL));
+}
 
 std::uint32_t gLengthAsideFrom = TVelEditStringRec::kLengthAside;
 
@@ -633,8 +636,9 @@ std::size_t EstimatedLines(const char* b, std::size_t from, std::size_t to) {
 // room of the store's records. Only lines a record holds alone are taken (near enough to the
 // block's start, a length below the limit); the store goes on from `stop` itself.
 struct TVelEditStringList::TSplitPart {
-  TVelEditStringRec* recs;
-  std::size_t room;
+  TVelEditStringRec* recs = nullptr;
+  std::size_t room = 0;
+  std::atomic<bool> abandoned{false};  // the work is no longer wanted
   std::size_t count = 0;
   std::array<int, 3> breakCounts{};
   std::size_t stop = 0;
@@ -645,6 +649,7 @@ struct TVelEditStringList::TSplitPart {
     TVelLineBreakStyle previous = before;
     TLineBreaks breaks(b, from, to);
     for (std::size_t p = from; p < to && count < room;) {
+      if (abandoned.load(std::memory_order_relaxed)) return;
       const TLineBreaks::TLine line = breaks.LineFrom(p);
       const std::size_t length = line.end - p;
       if (p >= kMaxBlockOffset || length >= gLengthAsideFrom) return;
@@ -673,7 +678,8 @@ void TVelEditStringList::SplitLoadBlock() {
     middle = breaks.LineFrom(size / 2).next;  // the second half starts after a break
   }
   auto room = [](std::size_t lines) {
-    const long long extra = static_cast<long long>(lines) * splitRoomPercent / 100;
+    const long long extra =
+        static_cast<long long>(lines) * std::clamp(splitRoomPercent, -100, 100) / 100;
     return std::size_t(std::max(1LL, static_cast<long long>(lines) + extra + 1));
   };
   const std::size_t firstRoom = middle < size ? room(EstimatedLines(b, 0, middle)) : 0;
@@ -684,14 +690,16 @@ void TVelEditStringList::SplitLoadBlock() {
   } else {
     middle = size;
   }
-  TSplitPart part{recs_.get() + firstRoom, secondRoom};
+  TSplitPart part;
   if (middle < size) {
+    part.recs = recs_.get() + firstRoom;
+    part.room = secondRoom;
     // The break that ends the first half: a second half without any takes it.
     const TVelLineBreakStyle before =
         b[middle - 1] == '\r' ? lbsCr : middle >= 2 && b[middle - 2] == '\r' ? lbsCrLf : lbsLf;
     try {
       second = std::thread([&part, b, middle, size, before] { part.Split(b, middle, size, before); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       middle = size;  // no thread: this one splits it all
     }
   }
@@ -703,6 +711,8 @@ void TVelEditStringList::SplitLoadBlock() {
   } join{second};
   std::size_t stop = AppendLines(0, middle, second.joinable() ? int(firstRoom) : INT_MAX);
   if (second.joinable()) {
+    // A first half out of room takes the second's room: the second thread's work is lost.
+    if (stop < middle) part.abandoned = true;
     second.join();
     if (stop == middle) {
       // The second half's records follow the gap up to the records' end.
@@ -723,9 +733,10 @@ void TVelEditStringList::SplitLoadBlock() {
     }
     // Else the first half ran out of room: its lines go on over the second's.
   }
-  AppendLines(stop, size, INT_MAX);
+  // More lines than records can count: the load is refused, never cut short.
+  if (AppendLines(stop, size, INT_MAX) < size) throw std::bad_alloc();
   // Give back what the doubling left over, and a gap far larger than an estimate's error.
-  if (Gap() > count_ / 4 + 4096) MoveGap(count_);
+  if (Gap() > count_ / 8 + 4096) MoveGap(count_);
   if (gapStart_ == count_ && physCapacity_ > count_) Reallocate(count_);
 }
 

@@ -206,8 +206,15 @@ TEST(LoadTest, ALargeTextRoundTripsByteForByte) {
 TEST(LoadTest, SplittingOnTwoThreadsGivesWhatOneGives) {
   const std::string kText = std::string("ab\r\ncd\r\r\n\n\nlong line\ref\0\n\r\n") +
                             std::string(70, 'z') + "\r\nlast";
-  const std::size_t split = TVelEditStringList::parallelSplitFrom;
-  const int roomPercent = TVelEditStringList::splitRoomPercent;
+  struct TRestore {
+    std::size_t split = TVelEditStringList::parallelSplitFrom;
+    int roomPercent = TVelEditStringList::splitRoomPercent;
+    ~TRestore() {
+      TVelEditStringList::SetLengthAsideFrom(TVelEditStringRec::kLengthAside);
+      TVelEditStringList::parallelSplitFrom = split;
+      TVelEditStringList::splitRoomPercent = roomPercent;
+    }
+  } restore;
   auto picture = [](TVelEditStringList& list) {
     std::string text = std::to_string(int(list.LineBreakStyle())) + " ";
     for (auto style : {lbsCrLf, lbsLf, lbsCr}) text += std::to_string(list.LineBreakCount(style)) + " ";
@@ -245,9 +252,6 @@ TEST(LoadTest, SplittingOnTwoThreadsGivesWhatOneGives) {
       }
     }
   }
-  TVelEditStringList::SetLengthAsideFrom(TVelEditStringRec::kLengthAside);
-  TVelEditStringList::parallelSplitFrom = split;
-  TVelEditStringList::splitRoomPercent = roomPercent;
 }
 
 TEST(LoadTest, MissingFileLeavesTheLines) {
