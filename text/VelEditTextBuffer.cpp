@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -638,7 +637,6 @@ std::size_t EstimatedLines(const char* b, std::size_t from, std::size_t to) {
 struct TVelEditStringList::TSplitPart {
   TVelEditStringRec* recs = nullptr;
   std::size_t room = 0;
-  std::atomic<bool> abandoned{false};  // the work is no longer wanted
   std::size_t count = 0;
   std::array<int, 3> breakCounts{};
   std::size_t stop = 0;
@@ -649,7 +647,6 @@ struct TVelEditStringList::TSplitPart {
     TVelLineBreakStyle previous = before;
     TLineBreaks breaks(b, from, to);
     for (std::size_t p = from; p < to && count < room;) {
-      if (abandoned.load(std::memory_order_relaxed)) return;
       const TLineBreaks::TLine line = breaks.LineFrom(p);
       const std::size_t length = line.end - p;
       if (p >= kMaxBlockOffset || length >= gLengthAsideFrom) return;
@@ -668,7 +665,8 @@ struct TVelEditStringList::TSplitPart {
 // Two threads split a large block, a half each, unless each line must be announced as it
 // comes. The records are allocated once for both, the second half's after room for the
 // first's, and the room between them left as the records' gap: no record is copied. A half
-// that runs out of room is finished by this thread.
+// that runs out of room is finished by this thread (the first copies the second's records
+// aside to go on over their room).
 void TVelEditStringList::SplitLoadBlock() {
   const char* b = block_.get();
   const std::size_t size = blockSize_;
@@ -710,11 +708,32 @@ void TVelEditStringList::SplitLoadBlock() {
     }
   } join{second};
   std::size_t stop = AppendLines(0, middle, second.joinable() ? int(firstRoom) : INT_MAX);
+  auto countPart = [this, &part](std::size_t lines) {
+    for (std::size_t i = 0; i < breakCounts_.size(); ++i) breakCounts_[i] += part.breakCounts[i];
+    count_ += int(lines);
+    while (capacity_ < count_) capacity_ = GrownCapacity(capacity_);
+  };
   if (second.joinable()) {
-    // A first half out of room takes the second's room: the second thread's work is lost.
-    if (stop < middle) part.abandoned = true;
     second.join();
-    if (stop == middle) {
+    if (stop < middle) {
+      // The first half ran out of room: the second half's records wait aside while it goes on
+      // over their room, then follow it. Without memory for that they are split again.
+      std::unique_ptr<TVelEditStringRec, FreeDeleter> aside(
+          static_cast<TVelEditStringRec*>(std::malloc(part.count * sizeof(TVelEditStringRec))));
+      const std::size_t kept = aside ? part.count : 0;
+      if (kept > 0) std::memcpy(aside.get(), part.recs, kept * sizeof(TVelEditStringRec));
+      if (AppendLines(stop, middle, INT_MAX) < middle ||
+          kept > std::size_t(INT_MAX - count_))
+        throw std::bad_alloc();
+      stop = middle;
+      if (kept > 0) {
+        Reserve(count_ + int(kept));
+        std::memcpy(recs_.get() + count_, aside.get(), kept * sizeof(TVelEditStringRec));
+        countPart(kept);
+        gapStart_ = count_;
+        stop = part.stop;
+      }
+    } else {
       // The second half's records follow the gap up to the records' end.
       const std::size_t end = firstRoom + part.count;
       if (void* fitted = std::realloc(recs_.get(), end * sizeof(TVelEditStringRec))) {
@@ -726,12 +745,9 @@ void TVelEditStringList::SplitLoadBlock() {
                      part.count * sizeof(TVelEditStringRec));
       }
       gapStart_ = count_;
-      count_ += int(part.count);
-      for (std::size_t i = 0; i < breakCounts_.size(); ++i) breakCounts_[i] += part.breakCounts[i];
-      while (capacity_ < count_) capacity_ = GrownCapacity(capacity_);
+      countPart(part.count);
       stop = part.stop;
     }
-    // Else the first half ran out of room: its lines go on over the second's.
   }
   // More lines than records can count: the load is refused, never cut short.
   if (AppendLines(stop, size, INT_MAX) < size) throw std::bad_alloc();
