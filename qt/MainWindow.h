@@ -43,9 +43,9 @@ class TMainWindow final : public QWidget {
  private:
   std::unique_ptr<TFrmMain> form_;
   std::unique_ptr<TQtContextMenu> contextMenu_;
+  QVBoxLayout* layout_;           // owned by this widget
   TVelEditWidget* editorWidget_;  // a child widget, owned by Qt's parent chain
   TFindBar* findBar_ = nullptr;   // likewise, once asked for
-  QVBoxLayout* layout_;            // likewise
   TStatusBar* statusBar_;         // likewise
   TDiskChangeBar* diskChangeBar_;  // likewise
   bool shown_ = false;

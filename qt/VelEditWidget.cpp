@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
