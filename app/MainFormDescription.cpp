@@ -421,12 +421,20 @@ const char* MainFormDescription() {
         ShortCut = 16480
       end
       item
+        Command = ecZoomReset
+        ShortCut = 49200
+      end
+      item
         Command = ecToggleComment
         ShortCut = 16575
       end
       item
         Command = ecToggleComment
         ShortCut = 16495
+      end
+      item
+        Command = ecToggleComment
+        ShortCut = 24767
       end
       item
         Command = ecContextMenu

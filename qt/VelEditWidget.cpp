@@ -528,6 +528,14 @@ std::uint16_t VirtualKeyOf(int key, bool keypad) {
     case Qt::Key_BraceRight: return 221;
     case Qt::Key_Apostrophe:
     case Qt::Key_QuoteDbl: return 222;
+    default: return 0;
+  }
+}
+
+// The digit key under a symbol that a US keyboard types with Shift, for events that do not say
+// which key was pressed; 0 for any other key.
+std::uint16_t UsDigitOfShiftedSymbol(int key) {
+  switch (key) {
     case Qt::Key_Exclam: return '1';
     case Qt::Key_At: return '2';
     case Qt::Key_NumberSign: return '3';
@@ -535,9 +543,25 @@ std::uint16_t VirtualKeyOf(int key, bool keypad) {
     case Qt::Key_Percent: return '5';
     case Qt::Key_AsciiCircum: return '6';
     case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
     case Qt::Key_ParenLeft: return '9';
     case Qt::Key_ParenRight: return '0';
     default: return 0;
+  }
+}
+
+// The code of a symbol on a key of its own (not on the digit row), as other layouts place it.
+// German keyboards have '#' where US ones have '\\' and French ones ':' with '/' on one key:
+// both take the code of '/', so Ctrl+# and Ctrl+: comment lines as users know from other
+// editors. French keyboards have ')' beside '=' where US ones have '-': Ctrl+) zooms out, since
+// Ctrl+minus is the 6 key there and goes to bookmark 6. The other symbols US keyboards type
+// on the digit row are no digits elsewhere: Ctrl+! on a French keyboard goes to no bookmark.
+std::uint16_t VirtualKeyOfOwnKey(int key, bool shifted) {
+  switch (key) {
+    case Qt::Key_NumberSign: return 191;
+    case Qt::Key_Colon: return shifted ? 186 : 191;
+    case Qt::Key_ParenRight: return 189;
+    default: return UsDigitOfShiftedSymbol(key) ? 0 : VirtualKeyOf(key, false);
   }
 }
 
@@ -555,9 +579,13 @@ std::uint16_t VirtualKeyOf(const QKeyEvent& event) {
   const bool keypad = event.modifiers() & Qt::KeypadModifier;
   // Bindings with digits follow the key, as virtual-key codes do: Ctrl+Shift+2 is bookmark 2
   // on a German keyboard too, where that key gives '"'. Letters follow the layout.
-  if (!keypad)
-    if (const std::uint16_t digit = DigitKeyOfKeycode(event.nativeScanCode())) return digit;
-  return VirtualKeyOf(event.key(), keypad);
+  if (keypad) return VirtualKeyOf(event.key(), true);
+  const std::uint32_t keycode = event.nativeScanCode();
+  if (const std::uint16_t digit = DigitKeyOfKeycode(keycode)) return digit;
+  if (keycode != 0) return VirtualKeyOfOwnKey(event.key(), event.modifiers() & Qt::ShiftModifier);
+  // A synthetic event: read as a US keyboard would type it.
+  if (const std::uint16_t digit = UsDigitOfShiftedSymbol(event.key())) return digit;
+  return VirtualKeyOf(event.key(), false);
 }
 
 bool TVelEditWidget::event(QEvent* event) {

@@ -113,7 +113,7 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
   defaults.LoadDefaultBindings();
   // The classic bindings, then the find bar's: Ctrl+F, Ctrl+H, Ctrl+R, Ctrl+G, F3, Shift+F3;
   // then zoom, the comment toggle and the context menu.
-  ASSERT_EQ(editor.Keystrokes().Count(), 98);
+  ASSERT_EQ(editor.Keystrokes().Count(), 100);
   for (int i = 0; i < 82; ++i) {
     EXPECT_EQ(editor.Keystrokes().Item(i).Command(), defaults.Item(i).Command()) << i;
     EXPECT_EQ(editor.Keystrokes().Item(i).GetShortCut(), defaults.Item(i).GetShortCut()) << i;
@@ -131,9 +131,10 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
       {ecZoomIn, scCtrl | kEqual},         {ecZoomIn, scCtrl | scShift | kEqual},
       {ecZoomIn, scCtrl | kAdd},           {ecZoomOut, scCtrl | kMinus},
       {ecZoomOut, scCtrl | kSubtract},     {ecZoomReset, scCtrl | kNumpad0},
-      {ecToggleComment, scCtrl | kSlash},  {ecToggleComment, scCtrl | kDivide},
+      {ecZoomReset, scCtrl | scAlt | '0'}, {ecToggleComment, scCtrl | kSlash},
+      {ecToggleComment, scCtrl | kDivide}, {ecToggleComment, scCtrl | scShift | kSlash},
       {ecContextMenu, scShift | kF10},     {ecContextMenu, kApps}};
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(editor.Keystrokes().Item(88 + i).Command(), more[i].first) << i;
     EXPECT_EQ(editor.Keystrokes().Item(88 + i).GetShortCut(), more[i].second) << i;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Main.h"
 #include "qt/QtPlatform.h"
 #include "qt/VelEditWidget.h"
 #include "text/CodePage.h"
@@ -246,6 +247,78 @@ TEST_F(QtKeyboardTest, BookmarkKeysFollowThePhysicalDigitKey) {
                     QString::fromUtf8(c.Text));
     QApplication::sendEvent(widget, &event);
     EXPECT_EQ(seen, (std::vector<Seen>{{c.Command, ""}})) << EditorCommandToIdent(c.Command);
+  }
+}
+
+// Each command of the digit row, zoom and the comment toggle reached from the main block on
+// each layout, as X delivers the keys there (Qt key, modifiers, key code, text); a key never
+// does two things. The digit row belongs to the bookmarks; what it hides gets another key:
+// Ctrl+# comments on German keyboards (Ctrl+/ is Ctrl+Shift+7 there), Ctrl+: and Ctrl+/ on
+// French ones, Ctrl+) zooms out on French ones (Ctrl+minus is Ctrl+6), and Ctrl+Alt+0 gives the
+// first size back everywhere.
+TEST_F(QtKeyboardTest, KeysReachOneCommandOnEveryLayout) {
+  struct LayoutCase {
+    const char* Layout;
+    int QtKey;
+    Qt::KeyboardModifiers Modifiers;
+    std::uint32_t Keycode;
+    const char* Text;
+    TVelEditorCommand Command;  // ecNone: no command at all
+  };
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = ctrl | Qt::ShiftModifier,
+                              ctrlAlt = ctrl | Qt::AltModifier;
+  const auto goTo = [](int n) { return TVelEditorCommand(ecGotoMarker0 + n); };
+  const auto set = [](int n) { return TVelEditorCommand(ecSetMarker0 + n); };
+  const LayoutCase cases[] = {
+      {"us", Qt::Key_Slash, ctrl, 61, "\x1f", ecToggleComment},
+      {"us", Qt::Key_Question, ctrlShift, 61, "?", ecToggleComment},
+      {"us", Qt::Key_Minus, ctrl, 20, "-", ecZoomOut},
+      {"us", Qt::Key_Equal, ctrl, 21, "=", ecZoomIn},
+      {"us", Qt::Key_Plus, ctrlShift, 21, "+", ecZoomIn},
+      {"us", Qt::Key_0, ctrlAlt, 19, "0", ecZoomReset},
+      {"us", Qt::Key_7, ctrl, 16, "\x1f", goTo(7)},
+      {"us", Qt::Key_Ampersand, ctrlShift, 16, "&", set(7)},
+      {"us", Qt::Key_NumberSign, ctrlShift, 12, "#", set(3)},
+      {"us", Qt::Key_Asterisk, ctrlShift, 17, "*", set(8)},
+      {"us", Qt::Key_ParenRight, ctrlShift, 19, ")", set(0)},
+      {"us", Qt::Key_Backslash, ctrl, 51, "\x1c", ecNone},
+      {"de", Qt::Key_Slash, ctrlShift, 16, "\x1f", set(7)},
+      {"de", Qt::Key_NumberSign, ctrl, 51, "#", ecToggleComment},
+      {"de", Qt::Key_Apostrophe, ctrlShift, 51, "'", ecNone},
+      {"de", Qt::Key_Minus, ctrl, 61, "-", ecZoomOut},
+      {"de", Qt::Key_Plus, ctrl, 35, "+", ecZoomIn},
+      {"de", Qt::Key_Asterisk, ctrlShift, 35, "*", ecNone},
+      {"de", Qt::Key_Equal, ctrlShift, 19, "=", set(0)},
+      {"de", Qt::Key_0, ctrlAlt, 19, "0", ecZoomReset},
+      {"de", Qt::Key_ssharp, ctrl, 20, "\u00df", ecNone},
+      {"de", Qt::Key_section, ctrlShift, 12, "\u00a7", set(3)},
+      {"fr", Qt::Key_Minus, ctrl, 15, "-", goTo(6)},
+      {"fr", Qt::Key_6, ctrlShift, 15, "\x1e", set(6)},
+      {"fr", Qt::Key_ParenRight, ctrl, 20, ")", ecZoomOut},
+      {"fr", Qt::Key_Equal, ctrl, 21, "=", ecZoomIn},
+      {"fr", Qt::Key_Plus, ctrlShift, 21, "+", ecZoomIn},
+      {"fr", Qt::Key_Colon, ctrl, 60, ":", ecToggleComment},
+      {"fr", Qt::Key_Slash, ctrlShift, 60, "\x1f", ecToggleComment},
+      {"fr", Qt::Key_Semicolon, ctrl, 59, ";", ecNone},
+      {"fr", Qt::Key_Exclam, ctrl, 61, "!", ecNone},
+      {"fr", Qt::Key_Asterisk, ctrl, 51, "*", ecNone},
+      {"fr", Qt::Key_Dollar, ctrl, 35, "$", ecNone},
+      {"fr", Qt::Key_Egrave, ctrl, 16, "\u00e8", goTo(7)},
+      {"fr", Qt::Key_Agrave, ctrlAlt, 19, "\u00e0", ecZoomReset},
+  };
+  TFrmMain form;  // the window's bindings
+  editor.SetKeystrokes(&form.txtEditor().Keystrokes());
+  editor.OnProcessUserCommand = editor.OnProcessCommand;
+  for (const LayoutCase& c : cases) {
+    seen.clear();
+    QKeyEvent event(QEvent::KeyPress, c.QtKey, c.Modifiers, c.Keycode, 0, 0,
+                    QString::fromUtf8(c.Text));
+    QApplication::sendEvent(widget, &event);
+    // An unbound key's control character goes on as a character, which the editor ignores.
+    std::erase_if(seen, [](const Seen& s) { return s.Command == ecChar && s.Text[0] < ' '; });
+    const std::vector<Seen> expected =
+        c.Command == ecNone ? std::vector<Seen>{} : std::vector<Seen>{{c.Command, ""}};
+    EXPECT_EQ(seen, expected) << c.Layout << " key code " << c.Keycode << " " << c.Text;
   }
 }
 
