@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -23,16 +24,27 @@ namespace vel {
 
 namespace {
 
-constexpr std::string_view kHeader = "velmora save marker 1\n";
+constexpr std::string_view kHeaderFirst = "velmora save marker 1\n";
+constexpr std::string_view kHeader = "velmora save marker 2\n";
 constexpr std::string_view kBackupMark = ".velmora-backup-";
 constexpr std::size_t kCheckLineSize = 15;  // "check " 8 hex digits "\n"
-// Two paths and four numbers: anything larger is no marker of ours.
+// Two paths, some numbers and the pieces' sums: anything larger is no marker of ours.
 constexpr off_t kMaxMarkerSize = 64 * 1024;
+// The new text's sums: at most this many pieces, none shorter than kMinChunk bytes.
+constexpr std::uint64_t kMaxChunks = 4096;
+constexpr std::uint64_t kMinChunk = 64;
 constexpr std::size_t kReadPiece = std::size_t(1) << 20;
 
 const char* const kRestored = "The last save of %s was interrupted; its previous text was restored";
 const char* const kNotRestored =
     "The last save of %s was interrupted; its previous text could not be restored";
+
+// "The last save of FILE was interrupted, but FILE <what> since; its previous text is kept in
+// BACKUP"
+std::string KeptMessage(const std::string& fileName, const char* what, const std::string& backup) {
+  return "The last save of " + fileName + " was interrupted, but " + fileName + " " + what +
+         " since; its previous text is kept in " + backup;
+}
 
 std::string Hex8(std::uint32_t value) {
   char digits[9];
@@ -69,6 +81,19 @@ class TFieldReader {
   bool Sum(std::string_view name, std::uint64_t& size, std::uint32_t& crc) {
     return Literal(name) && Literal(" ") && Number(size, 10) && Literal(" ") &&
            Number(crc, 16, 8) && Literal("\n");
+  }
+  // "<count> <8 hex digits each>\n"
+  bool Sums(std::vector<std::uint32_t>& sums, std::uint64_t most) {
+    std::uint64_t count = 0;
+    if (!Number(count, 10) || count > most || !Literal(" ")) return false;
+    sums.resize(std::size_t(count));
+    for (std::uint32_t& sum : sums) {
+      if (text_.size() < 8) return false;
+      TFieldReader digits(text_.substr(0, 8));
+      if (!digits.Number(sum, 16, 8)) return false;
+      text_.remove_prefix(8);
+    }
+    return Literal("\n");
   }
   bool AtEnd() const { return text_.empty(); }
 
@@ -118,6 +143,52 @@ bool ReadBackup(const TSaveMarker& marker, std::string& bytes) {
   bytes.assign(std::size_t(marker.oldSize), '\0');
   return ReadAt(fd.Get(), bytes.data(), bytes.size(), 0) == bytes.size() &&
          Crc32c(bytes) == marker.oldCrc;
+}
+
+// Whether the file is still what the killed save left of it: the same file, of a size the
+// rewrite can leave, holding the start of the new text (as far as the sums of its pieces can
+// tell: the piece in which the rewrite stopped cannot be checked) and then the old text's rest.
+// Anything else is what another program made of it since.
+bool IsLeftHalfWritten(int fd, const struct stat& info, const TSaveMarker& marker,
+                       const std::string& old) {
+  if (marker.inode != 0 && (std::uint64_t(info.st_dev) != marker.device ||
+                            std::uint64_t(info.st_ino) != marker.inode))
+    return false;
+  const auto size = std::uint64_t(info.st_size);
+  if (size < marker.oldSize || size > std::max(marker.oldSize, marker.newSize)) return false;
+  // The new bytes end where the old text's rest begins; a file grown past the old text is new
+  // bytes throughout.
+  std::uint64_t written = size;
+  if (size == marker.oldSize) {
+    std::string piece(std::size_t(std::min<std::uint64_t>(size, kReadPiece)), '\0');
+    written = 0;
+    for (std::uint64_t end = size; end > 0;) {
+      const auto want = std::size_t(std::min<std::uint64_t>(end, piece.size()));
+      const std::uint64_t at = end - want;
+      if (ReadAt(fd, piece.data(), want, off_t(at)) != want) return false;
+      if (std::memcmp(piece.data(), old.data() + at, want) != 0) {
+        std::size_t i = want;
+        while (piece[i - 1] == old[std::size_t(at) + i - 1]) --i;
+        written = at + i;
+        break;
+      }
+      end = at;
+    }
+  }
+  if (written > marker.newSize) return false;
+  if (marker.chunkSize == 0) return true;
+  std::string piece(std::size_t(std::min<std::uint64_t>(marker.chunkSize, kReadPiece)), '\0');
+  for (std::uint64_t chunk = 0; (chunk + 1) * marker.chunkSize <= written; ++chunk) {
+    std::uint32_t crc = 0;
+    for (std::uint64_t at = chunk * marker.chunkSize, end = at + marker.chunkSize; at < end;) {
+      const auto want = std::size_t(std::min<std::uint64_t>(end - at, piece.size()));
+      if (ReadAt(fd, piece.data(), want, off_t(at)) != want) return false;
+      crc = Crc32c(piece.data(), want, crc);
+      at += want;
+    }
+    if (crc != marker.newChunkCrcs[std::size_t(chunk)]) return false;
+  }
+  return true;
 }
 
 // Temporary markers of a save killed while writing its marker; one still locked is being
@@ -194,9 +265,32 @@ TSaveRepair Repair(const std::string& fileName) {
     return done;
   };
 
+  // The file is left as another program made it; the old text stays, beside the journals
+  // where it can be moved there, and the marker goes: there is nothing left to repair.
+  auto keep = [&](const char* what) {
+    std::string kept = marker.backup;
+    const std::string folder = RecoveryFolder();
+    if (!folder.empty() && FolderOf(kept) != folder) {
+      const std::string moved = folder + "/" + NameOf(kept);
+      if (::rename(kept.c_str(), moved.c_str()) == 0) {
+        SyncFolder(folder);
+        SyncFolder(FolderOf(kept));
+        kept = moved;
+      }
+    }
+    ::unlink(markerPath.c_str());
+    SyncFolder(FolderOf(markerPath));
+    return TSaveRepair{TSaveRepairOutcome::roKept, KeptMessage(fileName, what, kept)};
+  };
+
   int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   const bool writable = fd >= 0;
   if (!writable) fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    std::string old;
+    if (ReadBackup(marker, old)) return keep("was deleted");
+    errno = ENOENT;
+  }
   if (fd < 0) return failed(SystemReason(errno) + "\n" + keptIn);
   const TDescriptor file(fd);
   if (::fstat(fd, &info) != 0) return failed(SystemReason(errno) + "\n" + keptIn);
@@ -217,6 +311,7 @@ TSaveRepair Repair(const std::string& fileName) {
   std::string old;
   if (!ReadBackup(marker, old))
     return failed(FormatMessage("Its backup %s is missing or damaged.", marker.backup));
+  if (!IsLeftHalfWritten(fd, info, marker, old)) return keep("has changed");
   if (!writable) return failed(SystemReason(EACCES) + "\n" + keptIn);
   if (!RewriteAt(fd, old)) return failed(SystemReason(errno) + "\n" + keptIn);
   return cleanUp({TSaveRepairOutcome::roRestored, FormatMessage(kRestored, fileName)});
@@ -239,6 +334,11 @@ std::string EncodeSaveMarker(const TSaveMarker& marker) {
   text += "backup " + std::to_string(marker.backup.size()) + " " + marker.backup + "\n";
   text += "new " + std::to_string(marker.newSize) + " " + Hex8(marker.newCrc) + "\n";
   text += "old " + std::to_string(marker.oldSize) + " " + Hex8(marker.oldCrc) + "\n";
+  text += "file " + std::to_string(marker.device) + " " + std::to_string(marker.inode) + "\n";
+  text += "chunks " + std::to_string(marker.chunkSize) + " " +
+          std::to_string(marker.newChunkCrcs.size()) + " ";
+  for (const std::uint32_t crc : marker.newChunkCrcs) text += Hex8(crc);
+  text += "\n";
   text += "check " + Hex8(Crc32c(text)) + "\n";
   return text;
 }
@@ -254,11 +354,20 @@ TSaveMarkerState DecodeSaveMarker(std::string_view bytes, TSaveMarker& marker) {
 
   TFieldReader fields(body);
   TSaveMarker read;
-  if (!fields.Literal(kHeader) || !fields.Literal("target ") || !fields.Path(read.target) ||
-      !fields.Literal("backup ") || !fields.Path(read.backup) ||
+  const bool first = fields.Literal(kHeaderFirst);
+  if ((!first && !fields.Literal(kHeader)) || !fields.Literal("target ") ||
+      !fields.Path(read.target) || !fields.Literal("backup ") || !fields.Path(read.backup) ||
       !fields.Sum("new", read.newSize, read.newCrc) ||
-      !fields.Sum("old", read.oldSize, read.oldCrc) || !fields.AtEnd())
+      !fields.Sum("old", read.oldSize, read.oldCrc))
     return TSaveMarkerState::msUnusable;
+  if (!first &&
+      (!fields.Literal("file ") || !fields.Number(read.device, 10) || !fields.Literal(" ") ||
+       !fields.Number(read.inode, 10) || !fields.Literal("\n") || !fields.Literal("chunks ") ||
+       !fields.Number(read.chunkSize, 10) || !fields.Literal(" ") ||
+       !fields.Sums(read.newChunkCrcs, kMaxChunks) || read.chunkSize == 0 ||
+       read.newChunkCrcs.size() != (read.newSize + read.chunkSize - 1) / read.chunkSize))
+    return TSaveMarkerState::msUnusable;
+  if (!fields.AtEnd()) return TSaveMarkerState::msUnusable;
   // Only a backup a save made is ever removed.
   if (!read.target.starts_with('/') || !read.backup.starts_with('/') ||
       !NameOf(read.backup).starts_with('.') ||
@@ -266,6 +375,21 @@ TSaveMarkerState DecodeSaveMarker(std::string_view bytes, TSaveMarker& marker) {
     return TSaveMarkerState::msUnusable;
   marker = std::move(read);
   return TSaveMarkerState::msValid;
+}
+
+TSaveMarker MakeSaveMarker(const std::string& target, const std::string& backup,
+                           std::string_view newText, std::string_view oldText,
+                           const struct stat& info) {
+  TSaveMarker marker{target,         backup, newText.size(), Crc32c(newText.data(), newText.size()),
+                     oldText.size(), Crc32c(oldText.data(), oldText.size())};
+  marker.device = std::uint64_t(info.st_dev);
+  marker.inode = std::uint64_t(info.st_ino);
+  marker.chunkSize = std::max(kMinChunk, (newText.size() + kMaxChunks - 1) / kMaxChunks);
+  for (std::uint64_t at = 0; at < newText.size(); at += marker.chunkSize) {
+    const auto length = std::size_t(std::min<std::uint64_t>(marker.chunkSize, newText.size() - at));
+    marker.newChunkCrcs.push_back(Crc32c(newText.data() + at, length));
+  }
+  return marker;
 }
 
 std::string SaveMarkerPath(const std::string& targetPath) {

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct stat;
 
 namespace vel {
 
@@ -16,6 +19,8 @@ enum class TSaveRepairOutcome : std::uint8_t {
   roNothing,        // no marker; or one that cannot be trusted, or of a save still running
   roBackupRemoved,  // the file held a complete text (the new or the old): the leftovers went
   roRestored,       // the file was half written: its old text was put back
+  roKept,           // the file changed or went since the save was cut off: it stays as it is,
+                    // the old text is kept in a backup beside the journals, the marker went
   roFailed,         // it could not be made whole safely: everything is left as it was
 };
 
@@ -27,7 +32,9 @@ struct TSaveRepair {
 // Looks for the marker of an interrupted save of `fileName` (symbolic links followed as a
 // save follows them) and makes the file whole: a file holding the complete new or old text
 // keeps it; a half-written one gets its old text back from the backup. Then the backup and
-// the marker go. Never throws: what went wrong is in the result.
+// the marker go. A file that is no longer the one the save left half written (another program
+// wrote it, renamed another over it or deleted it) is never touched: its old text stays in the
+// backup, which the message names. Never throws: what went wrong is in the result.
 TSaveRepair RepairInterruptedSave(const std::string& fileName);
 
 // --- the marker, for the save that writes it ---
@@ -39,9 +46,22 @@ struct TSaveMarker {
   std::uint32_t newCrc = 0;
   std::uint64_t oldSize = 0;
   std::uint32_t oldCrc = 0;
+  // The file rewritten (0 and 0 in a marker of the first version, which did not say).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  // The CRC-32C of each piece of `chunkSize` bytes of the new text (the last one shorter), so
+  // that a repair can tell the start of the new text from what another program wrote; empty
+  // in a marker of the first version.
+  std::uint64_t chunkSize = 0;
+  std::vector<std::uint32_t> newChunkCrcs;
 
   bool operator==(const TSaveMarker&) const = default;
 };
+
+// The marker's fields for a save of `newText` over `oldText` in the file `info` describes.
+TSaveMarker MakeSaveMarker(const std::string& target, const std::string& backup,
+                           std::string_view newText, std::string_view oldText,
+                           const struct stat& info);
 
 // Lines of text ending in a checksum of the ones before it; paths carry their length, so any
 // byte may be in them.

@@ -499,9 +499,10 @@ void TSafeFileStream::WriteMarker(const std::string& backup, const std::string& 
   // Without a recovery folder the save goes on as it always could.
   markerPath_ = SaveMarkerPath(targetPath_);
   if (markerPath_.empty()) return;
-  const TSaveMarker marker{AbsolutePath(targetPath_), backup, pending_.size(), Crc32c(pending_),
-                           old.size(), Crc32c(old)};
-  markerFd_ = WriteSaveMarker(markerPath_, marker);
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) info = {};
+  markerFd_ = WriteSaveMarker(markerPath_,
+                              MakeSaveMarker(AbsolutePath(targetPath_), backup, pending_, old, info));
 }
 
 void TSafeFileStream::FailCommit() {

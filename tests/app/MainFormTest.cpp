@@ -706,8 +706,9 @@ TEST_F(RecoveryTest, AnInterruptedSaveIsRepairedBeforeTheTextIsShown) {
   WriteFileBytes(path, "the new, lo");  // cut off by a kill while it was rewritten
   const std::string backup = dir.File(".a.sql.velmora-backup-Ab3dE9");
   WriteFileBytes(backup, oldText);
-  const TSaveMarker marker{AbsolutePath(path), backup, newText.size(), Crc32c(newText),
-                           oldText.size(), Crc32c(oldText)};
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  const TSaveMarker marker = MakeSaveMarker(AbsolutePath(path), backup, newText, oldText, info);
   const int fd = WriteSaveMarker(SaveMarkerPath(path), marker);
   ASSERT_GE(fd, 0);
   ::close(fd);  // its save was killed
@@ -821,15 +822,16 @@ void SetModifiedTime(const std::string& path, long seconds) {
 }
 
 // A save of the new text killed while it rewrote the file in place; the file holds what it
-// had written.
+// had written over the old text.
 void KillASave(const std::string& path) {
   const std::string oldText = "select 1 from dual;\n", newText = "the new, longer text\n";
   const std::filesystem::path file(path);
   const std::string backup =
       (file.parent_path() / ("." + file.filename().string() + ".velmora-backup-Ab3dE9")).string();
   WriteFileBytes(backup, oldText);
-  const TSaveMarker marker{AbsolutePath(path), backup, newText.size(), Crc32c(newText),
-                           oldText.size(), Crc32c(oldText)};
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  const TSaveMarker marker = MakeSaveMarker(AbsolutePath(path), backup, newText, oldText, info);
   const int fd = WriteSaveMarker(SaveMarkerPath(path), marker);
   if (fd >= 0) ::close(fd);
 }
@@ -871,7 +873,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadAheadCase{"RenamedOver", "select 1\n",
                       [](const std::string& p) { RenameOver(p, "select 22\n"); }, "select 22\n",
                       false},
-        ReadAheadCase{"InterruptedSaveRepaired", "the new, lo", KillASave,
+        ReadAheadCase{"InterruptedSaveRepaired", "the new, loom dual;\n", KillASave,
                       "select 1 from dual;\n", false},
         ReadAheadCase{"JournalRecovered", "old\n",
                       [](const std::string& p) {

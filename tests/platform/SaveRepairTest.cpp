@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,10 +31,16 @@ using test::ReadFileBytes;
 using test::TTempDir;
 using test::WriteFileBytes;
 
-const std::string kOld = "select 1;\n-- the old text\n";
-const std::string kNew = "select 2;\n-- the new text, longer\n";
+// Several of the pieces whose sums a marker holds.
+const std::string kOld = "select 1;\n" + std::string(200, 'o') + "\n-- the old text\n";
+const std::string kNew = "select 2;\n" + std::string(300, 'n') + "\n-- the new text, longer\n";
 // A rewrite stopped part-way: the start of the new text over the old.
-const std::string kTorn = kNew.substr(0, 12) + kOld.substr(12);
+const std::string kTorn = kNew.substr(0, 150) + kOld.substr(150);
+// What other programs make of the file meanwhile: a text of its own (as SQL*Plus writes its
+// buffer before an edit), and one of the old text's size whose start is no new text.
+const std::string kOtherText = "select 42 from dual;\n";
+const std::string kOtherSameSize = std::string(100, 'x') + kOld.substr(100);
+const std::string kDamagedOld = kOld.substr(0, kOld.size() - 2) + "T\n";
 
 std::string Restored(const std::string& file) {
   return "The last save of " + file + " was interrupted; its previous text was restored";
@@ -47,6 +54,17 @@ std::string Sealed(const std::string& body) {
   char check[9];
   std::snprintf(check, sizeof check, "%08x", Crc32c(body));
   return body + "check " + check + "\n";
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info;
+}
+
+// The marker of a save of kNew over kOld in the file at `path` as it is now.
+TSaveMarker MarkerFor(const std::string& path, const std::string& backup) {
+  return MakeSaveMarker(path, backup, kNew, kOld, StatOf(path));
 }
 
 void Save(const std::string& path, const std::string& bytes) {
@@ -89,12 +107,26 @@ class SaveRepairTest : public ::testing::Test {
 // --- the marker ---
 
 TEST_F(SaveRepairTest, AMarkerReadsBackAndAnyDamageIsSeen) {
-  const TSaveMarker marker{"/home/u/odd name\nwith a line break.sql",
-                           "/home/u/.odd.velmora-backup-Ab3dE9", 5000000000, 0xdeadbeef, 7, 1};
+  TSaveMarker marker{"/home/u/odd name\nwith a line break.sql",
+                     "/home/u/.odd.velmora-backup-Ab3dE9", 130, 0xdeadbeef, 7, 1, 0, 0, 0, {}};
+  marker.device = 2049;
+  marker.inode = 18446744073709551615u;
+  marker.chunkSize = 64;
+  marker.newChunkCrcs = {0x01234567, 0x89abcdef, 0};
   const std::string bytes = EncodeSaveMarker(marker);
   TSaveMarker read;
   ASSERT_EQ(DecodeSaveMarker(bytes, read), TSaveMarkerState::msValid);
   EXPECT_EQ(read, marker);
+  // The sums must cover the new text exactly.
+  TSaveMarker short_ = marker;
+  short_.newChunkCrcs.pop_back();
+  EXPECT_EQ(DecodeSaveMarker(EncodeSaveMarker(short_), read), TSaveMarkerState::msUnusable);
+  // A marker of the first version, which knew neither the file nor the pieces, still counts.
+  const std::string first = "velmora save marker 1\ntarget 8 /a/b.sql\n"
+                            "backup 31 /a/.b.sql.velmora-backup-Ab3dE9\n"
+                            "new 5 0000000a\nold 7 0000000b\n";
+  ASSERT_EQ(DecodeSaveMarker(Sealed(first), read), TSaveMarkerState::msValid);
+  EXPECT_EQ(read, (TSaveMarker{"/a/b.sql", "/a/.b.sql.velmora-backup-Ab3dE9", 5, 10, 7, 11, 0, 0, 0, {}}));
   for (std::size_t size = 0; size < bytes.size(); ++size)
     EXPECT_EQ(DecodeSaveMarker(bytes.substr(0, size), read), TSaveMarkerState::msDamaged) << size;
   for (std::size_t at = 0; at < bytes.size(); ++at) {
@@ -103,7 +135,7 @@ TEST_F(SaveRepairTest, AMarkerReadsBackAndAnyDamageIsSeen) {
     EXPECT_EQ(DecodeSaveMarker(flipped, read), TSaveMarkerState::msDamaged) << at;
   }
   // Whole, but nothing this program may act on: another version, or a backup it did not make.
-  EXPECT_EQ(DecodeSaveMarker(Sealed("velmora save marker 2\n"), read), TSaveMarkerState::msUnusable);
+  EXPECT_EQ(DecodeSaveMarker(Sealed("velmora save marker 3\n"), read), TSaveMarkerState::msUnusable);
   TSaveMarker foreign = marker;
   foreign.backup = "/home/u/notes.txt";
   EXPECT_EQ(DecodeSaveMarker(EncodeSaveMarker(foreign), read), TSaveMarkerState::msUnusable);
@@ -111,7 +143,11 @@ TEST_F(SaveRepairTest, AMarkerReadsBackAndAnyDamageIsSeen) {
 
 // --- what a repair finds and does ---
 
-enum class TMarker { kNone, kValid, kDamaged, kTorn, kNewerVersion, kOtherFile, kHeldBySave };
+enum class TMarker {
+  kNone, kValid, kDamaged, kTorn, kNewerVersion, kOtherFile, kHeldBySave,
+  kFileRenamedOver,  // valid, but the file it names was replaced by a rename since
+  kFirstVersion,     // valid, of the first version, which knew neither the file nor the pieces
+};
 
 struct TRepairCase {
   const char* name;
@@ -120,7 +156,7 @@ struct TRepairCase {
   TMarker marker;
   TSaveRepairOutcome outcome;
   const char* fileAfter;
-  bool backupKept;
+  bool backupKept;  // where it was; a backup kept beside the journals is checked apart
   bool markerKept;
 };
 
@@ -135,14 +171,25 @@ TEST_P(SaveRepairCaseTest, MakesTheFileWholeOrLeavesEverything) {
   const std::string backup = dir_.File(".a.sql.velmora-backup-Ab3dE9");
   if (c.file) WriteFileBytes(path, c.file);
   if (c.backup) WriteFileBytes(backup, c.backup);
-  TSaveMarker marker{path, backup, kNew.size(), Crc32c(kNew), kOld.size(), Crc32c(kOld)};
+  TSaveMarker marker = MarkerFor(path, backup);
   if (c.marker == TMarker::kOtherFile) marker.target = dir_.File("b.sql");
+  if (c.marker == TMarker::kFileRenamedOver) {
+    WriteFileBytes(dir_.File("other"), c.file);
+    ASSERT_EQ(::rename(dir_.File("other").c_str(), path.c_str()), 0);
+  }
+  if (c.marker == TMarker::kFirstVersion)
+    marker = {path, backup, kNew.size(), Crc32c(kNew), kOld.size(), Crc32c(kOld), 0, 0, 0, {}};
   std::string bytes = EncodeSaveMarker(marker);
+  if (c.marker == TMarker::kFirstVersion) {
+    bytes.erase(bytes.find("file "));
+    bytes.replace(bytes.find(" 2\n"), 3, " 1\n");
+    bytes = Sealed(bytes);
+  }
   if (c.marker == TMarker::kDamaged) bytes[30] ^= 0x20;
   if (c.marker == TMarker::kTorn) bytes.resize(bytes.size() / 2);
   if (c.marker == TMarker::kNewerVersion) {
     bytes.resize(bytes.size() - 15);  // the check line
-    bytes.replace(bytes.find(" 1\n"), 3, " 2\n");
+    bytes.replace(bytes.find(" 2\n"), 3, " 3\n");
     bytes = Sealed(bytes);
   }
   ASSERT_TRUE(MakeFolders(Recovery()));
@@ -162,6 +209,13 @@ TEST_P(SaveRepairCaseTest, MakesTheFileWholeOrLeavesEverything) {
   } else if (c.outcome == TSaveRepairOutcome::roFailed) {
     EXPECT_EQ(test::Headline(result.message), NotRestored(path));
     EXPECT_NE(result.message.find(backup), std::string::npos) << result.message;
+  } else if (c.outcome == TSaveRepairOutcome::roKept) {
+    // The old text waits beside the journals, where the message says.
+    const std::string kept = Recovery() + "/.a.sql.velmora-backup-Ab3dE9";
+    EXPECT_EQ(result.message, "The last save of " + path + " was interrupted, but " + path +
+                                  (c.file ? " has changed" : " was deleted") +
+                                  " since; its previous text is kept in " + kept);
+    EXPECT_EQ(ReadFileBytes(kept), c.backup);
   } else {
     EXPECT_EQ(result.message, "");
   }
@@ -188,11 +242,23 @@ const TRepairCase kRepairCases[] = {
      kNew.c_str(), false, false},
     {"TornFileWithItsBackup", kTorn.c_str(), kOld.c_str(), TMarker::kValid, roRestored,
      kOld.c_str(), false, false},
+    {"TornFileOfAFirstVersionMarker", kTorn.c_str(), kOld.c_str(), TMarker::kFirstVersion,
+     roRestored, kOld.c_str(), false, false},
+    // Another program wrote or replaced the file after the save was cut off: its text stays.
+    {"FileChangedSince", kOtherText.c_str(), kOld.c_str(), TMarker::kValid, roKept,
+     kOtherText.c_str(), false, false},
+    {"FileChangedSinceByAFirstVersionSave", kOtherText.c_str(), kOld.c_str(),
+     TMarker::kFirstVersion, roKept, kOtherText.c_str(), false, false},
+    {"FileRewrittenToItsSizeSince", kOtherSameSize.c_str(), kOld.c_str(), TMarker::kValid,
+     roKept, kOtherSameSize.c_str(), false, false},
+    {"TornFileRenamedOverSince", kTorn.c_str(), kOld.c_str(), TMarker::kFileRenamedOver, roKept,
+     kTorn.c_str(), false, false},
     {"TornFileWithoutBackup", kTorn.c_str(), nullptr, TMarker::kValid, roFailed, kTorn.c_str(),
      false, true},
-    {"TornFileWithDamagedBackup", kTorn.c_str(), "select 1;\n-- the old texT\n", TMarker::kValid,
+    {"TornFileWithDamagedBackup", kTorn.c_str(), kDamagedOld.c_str(), TMarker::kValid,
      roFailed, kTorn.c_str(), true, true},
-    {"FileGone", nullptr, kOld.c_str(), TMarker::kValid, roFailed, nullptr, true, true},
+    {"FileDeletedSince", nullptr, kOld.c_str(), TMarker::kValid, roKept, nullptr, false, false},
+    {"FileAndBackupGone", nullptr, nullptr, TMarker::kValid, roFailed, nullptr, false, true},
     {"DamagedMarker", kTorn.c_str(), kOld.c_str(), TMarker::kDamaged, roNothing, kTorn.c_str(),
      true, false},
     {"TornMarker", kTorn.c_str(), kOld.c_str(), TMarker::kTorn, roNothing, kTorn.c_str(), true,
@@ -221,8 +287,7 @@ TEST_F(SaveRepairTest, TheNextSaveRepairsFirst) {
     WriteFileBytes(path, kTorn);
     if (withBackup) WriteFileBytes(backup, kOld);
     ASSERT_TRUE(MakeFolders(Recovery()));
-    WriteFileBytes(MarkerOf(path), EncodeSaveMarker({path, backup, kNew.size(), Crc32c(kNew),
-                                                     kOld.size(), Crc32c(kOld)}));
+    WriteFileBytes(MarkerOf(path), EncodeSaveMarker(MarkerFor(path, backup)));
     Save(path, "after\n");
     EXPECT_EQ(ReadFileBytes(path), "after\n");
     EXPECT_EQ(ListFolder(dir_.Path()), std::vector<std::string>{"a.sql"});
