@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -140,6 +141,25 @@ int OpenUnnamed(const std::string& folder, int flags, unsigned mode) {
   const int fd = ::open(folder.c_str(), O_TMPFILE | flags | O_CLOEXEC, mode);
   if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
   return fd;
+}
+
+void RemoveStaleTemporaries(const std::string& prefix) noexcept {
+  DIR* dir = ::opendir(FolderOf(prefix).c_str());
+  if (!dir) return;
+  const std::string start = NameOf(prefix);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != start.size() + 6 || !name.starts_with(start)) continue;
+    const int fd = ::openat(::dirfd(dir), entry->d_name,
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    // Only a regular file nobody is writing: a live writer holds its lock.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 bool FreeName(const std::string& prefix, std::string& path) {

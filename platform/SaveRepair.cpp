@@ -1,6 +1,5 @@
 #include "platform/SaveRepair.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -191,32 +190,18 @@ bool IsLeftHalfWritten(int fd, const struct stat& info, const TSaveMarker& marke
   return true;
 }
 
-// Temporary markers of a save killed while writing its marker; one still locked is being
-// written.
-void RemoveStaleMarkerTemporaries(const std::string& markerPath) {
-  DIR* dir = ::opendir(FolderOf(markerPath).c_str());
-  if (!dir) return;
-  const std::string prefix = NameOf(markerPath) + "-";
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-    const TDescriptor fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (fd.Get() >= 0 && ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
-        ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
-  }
-  ::closedir(dir);
-}
-
 TSaveRepair Repair(const std::string& fileName) {
   std::string target;
   struct stat info {};
   bool exists = false;
   if (fileName.empty() || FollowLinks(fileName, target, info, exists) != 0) return {};
+  // What a killed save of the file left beside it: a whole new text, named but not yet
+  // renamed over the file.
+  if (!NameOf(target).empty()) RemoveStaleTemporaries(SaveTemporaryPrefix(target));
   const std::string markerPath = SaveMarkerPath(target);
   if (markerPath.empty()) return {};
-  RemoveStaleMarkerTemporaries(markerPath);
+  // Temporary markers of a save killed while it wrote its marker.
+  RemoveStaleTemporaries(markerPath + "-");
 
   // The marker, locked: a save that still holds it is running, not killed. Once locked it
   // must still be the one under its name, not one a repair removed meanwhile.
@@ -380,8 +365,13 @@ TSaveMarkerState DecodeSaveMarker(std::string_view bytes, TSaveMarker& marker) {
 TSaveMarker MakeSaveMarker(const std::string& target, const std::string& backup,
                            std::string_view newText, std::string_view oldText,
                            const struct stat& info) {
-  TSaveMarker marker{target,         backup, newText.size(), Crc32c(newText.data(), newText.size()),
-                     oldText.size(), Crc32c(oldText.data(), oldText.size())};
+  TSaveMarker marker;
+  marker.target = target;
+  marker.backup = backup;
+  marker.newSize = newText.size();
+  marker.newCrc = Crc32c(newText.data(), newText.size());
+  marker.oldSize = oldText.size();
+  marker.oldCrc = Crc32c(oldText.data(), oldText.size());
   marker.device = std::uint64_t(info.st_dev);
   marker.inode = std::uint64_t(info.st_ino);
   marker.chunkSize = std::max(kMinChunk, (newText.size() + kMaxChunks - 1) / kMaxChunks);

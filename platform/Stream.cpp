@@ -1,7 +1,6 @@
 // The stream base, files opened by name, memory streams, and the safe file writer.
 #include "platform/Stream.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <sys/file.h>
@@ -214,6 +213,16 @@ namespace {
 // Leaves room for the temporary name's dot and suffix within a file name's 255 bytes.
 constexpr std::size_t kMaxTempBaseLength = 200;
 
+}  // namespace
+
+std::string SaveTemporaryPrefix(const std::string& targetPath) {
+  const std::string folder = FolderOf(targetPath);
+  return (folder == "/" ? "" : folder) + "/." + NameOf(targetPath).substr(0, kMaxTempBaseLength) +
+         ".velmora-";
+}
+
+namespace {
+
 // The reason is errno's unless given.
 [[noreturn]] void ThrowCreate(const std::string& fileName, std::string reason = {}) {
   if (reason.empty()) reason = SystemReason(errno);
@@ -241,11 +250,10 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
     repairFailed_ = RepairInterruptedSave(fileName_).outcome == TSaveRepairOutcome::roFailed;
   if (NameOf(targetPath_).empty()) ThrowCreate(fileName_, SystemReason(EISDIR));
   folder_ = FolderOf(targetPath_);
-  tempPrefix_ = (folder_ == "/" ? "" : folder_) + "/." +
-                NameOf(targetPath_).substr(0, kMaxTempBaseLength) + ".velmora-";
+  tempPrefix_ = SaveTemporaryPrefix(targetPath_);
 
   if (!exists) {
-    RemoveStaleTemporaries();
+    RemoveStaleTemporaries(tempPrefix_);
     // The kernel applies the umask (or the folder's default ACL) to the new file's mode.
     if (!OpenTemporary(0666)) ThrowCreate(fileName_);
     return;
@@ -262,7 +270,7 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
   bool inPlace = info.st_nlink > 1 || ::access(folder_.c_str(), W_OK) != 0 ||
                  (::geteuid() != 0 && info.st_uid != ::geteuid());
   if (!inPlace) {
-    RemoveStaleTemporaries();
+    RemoveStaleTemporaries(tempPrefix_);
     if (!OpenTemporary(0600)) {
       if (errno != EACCES && errno != EPERM && errno != EROFS) ThrowCreate(fileName_);
       inPlace = true;
@@ -293,24 +301,6 @@ bool TSafeFileStream::OpenTemporary(unsigned mode) {
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   fd_ = OpenNamedTemporary(tempPrefix_, O_RDWR, mode, tempPath_);
   return fd_ >= 0;
-}
-
-void TSafeFileStream::RemoveStaleTemporaries() noexcept {
-  DIR* dir = ::opendir(folder_.c_str());
-  if (!dir) return;
-  const std::string prefix = NameOf(tempPrefix_);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
-    const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info {};
-    // Only a regular file nobody is writing: a live save holds its lock.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    ::close(fd);
-  }
-  ::closedir(dir);
 }
 
 bool TSafeFileStream::KeepAttributes(const struct stat& info) {

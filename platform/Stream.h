@@ -99,6 +99,10 @@ class TMemoryStream : public TStream {
   std::int64_t position_ = 0;
 };
 
+// The path up to the random suffix of the temporary files a save of `targetPath` (links
+// already followed) makes beside it: "." + its name + ".velmora-".
+std::string SaveTemporaryPrefix(const std::string& targetPath);
+
 // Writes a new content for a file so that a failure, or a kill at any moment, leaves the old
 // content intact: the bytes go to a file without a name in the same folder, which Commit
 // flushes to disk, names and renames over the file (following a symbolic link, keeping mode,
@@ -134,7 +138,6 @@ class TSafeFileStream : public TStream {
 
  private:
   bool OpenTemporary(unsigned mode);
-  void RemoveStaleTemporaries() noexcept;
   // Gives the temporary file the target's owner, group, mode and extended attributes.
   bool KeepAttributes(const struct stat& info);
   void OpenInPlace();

@@ -274,6 +274,30 @@ const TRepairCase kRepairCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SaveRepairCaseTest, ::testing::ValuesIn(kRepairCases),
                          [](const auto& info) { return info.param.name; });
 
+// A start on the file (which looks for a repair first) removes what a killed save left beside
+// it and in the recovery folder, and nothing else: not a temporary a live save holds, not a
+// backup a marker tells of, not a name that only looks alike.
+TEST_F(SaveRepairTest, AStartRemovesTheLeftoversOfKilledSaves) {
+  const std::string path = dir_.File("a.sql");
+  WriteFileBytes(path, kOld);
+  for (const char* name : {".a.sql.velmora-Ab3dE9", ".a.sql.velmora-live00",
+                           ".a.sql.velmora-backup-Zz9yX8", ".a.sql.velmora-notes.txt",
+                           ".b.sql.velmora-Ab3dE9"})
+    WriteFileBytes(dir_.File(name), "text\n");
+  ASSERT_TRUE(MakeFolders(Recovery()));
+  WriteFileBytes(MarkerOf(path) + "-Qw3rT5", "half a marker");
+  const int live = ::open(dir_.File(".a.sql.velmora-live00").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  EXPECT_EQ(RepairInterruptedSave(path).outcome, TSaveRepairOutcome::roNothing);
+  ::close(live);
+  EXPECT_EQ(ListFolder(dir_.Path()),
+            (std::vector<std::string>{".a.sql.velmora-backup-Zz9yX8", ".a.sql.velmora-live00",
+                                      ".a.sql.velmora-notes.txt", ".b.sql.velmora-Ab3dE9",
+                                      "a.sql"}));
+  EXPECT_EQ(StateLeftovers(), std::vector<std::string>{});
+}
+
 // --- with real saves ---
 
 // The next save of a half-written file repairs it before anything else, and leaves neither
