@@ -6,11 +6,14 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QStatusBar>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Main.h"
@@ -29,15 +32,65 @@
 namespace vel::test {
 namespace {
 
+// However slow a loaded machine is, what the tests wait for comes well within this.
+constexpr int kPatienceMs = 90000;
+
+// Runs the event loop until done() holds or kPatienceMs pass; the event that may have made it
+// hold calls Check.
+class TWait {
+ public:
+  explicit TWait(std::function<bool()> done) : done_(std::move(done)) {}
+  bool Until() {
+    if (done_()) return true;
+    QTimer::singleShot(kPatienceMs, &loop_, &QEventLoop::quit);
+    loop_.exec();
+    return done_();
+  }
+  void Check() {
+    if (done_()) loop_.quit();
+  }
+
+ private:
+  std::function<bool()> done_;
+  QEventLoop loop_;
+};
+
+// Qt tells its activation observers when the bridge comes up.
+class TActivationWake : public QAccessible::ActivationObserver {
+ public:
+  explicit TActivationWake(TWait& wait) : wait_(wait) {
+    QAccessible::installActivationObserver(this);
+  }
+  ~TActivationWake() override { QAccessible::removeActivationObserver(this); }
+  void accessibilityActiveChanged(bool) override { wait_.Check(); }
+
+ private:
+  TWait& wait_;
+};
+
+// A widget hears of its window's activation by ActivationChange.
+class TActivationChangeWake : public QObject {
+ public:
+  TActivationChangeWake(QObject& watched, TWait& wait) : wait_(wait) {
+    watched.installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ActivationChange) wait_.Check();
+    return false;
+  }
+
+ private:
+  TWait& wait_;
+};
+
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     app_ = std::make_unique<TVelApplication>(argc_, argv_);
     // The bridge comes up once it has found the accessibility bus.
-    QElapsedTimer waited;
-    waited.start();
-    while (!QAccessible::isActive() && waited.elapsed() < 5000)
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    TWait active([] { return QAccessible::isActive(); });
+    const TActivationWake wake(active);
+    active.Until();
   }
   void TearDown() override { app_.reset(); }
 
@@ -256,10 +309,9 @@ TEST_F(QtAccessibilityTest, CaretSelectionAndEditsSendTheirEvents) {
   EXPECT_EQ(textEvents, 1);
   // Focus is told.
   window->activateWindow();
-  QElapsedTimer waited;
-  waited.start();
-  while (!window->isActiveWindow() && waited.elapsed() < 3000)
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  TWait active([this] { return window->isActiveWindow(); });
+  const TActivationChangeWake wake(*window, active);
+  ASSERT_TRUE(active.Until()) << "the window never became active";
   window->StatusBar().setFocusPolicy(Qt::StrongFocus);
   window->StatusBar().setFocus();
   g_events.clear();

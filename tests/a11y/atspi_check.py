@@ -20,19 +20,31 @@ SCRIPT = "SELECT ename, 'Geh\u00e4lter'\r\n  FROM emp;\r\n".encode("utf-8")
 SHOWN = "SELECT ename, 'Geh\u00e4lter'\n  FROM emp;"
 
 
+# However slow a loaded machine is, what the check waits for comes well within this.
+PATIENCE = 90  # seconds
+
+
 def fail(message):
     print("FAIL: " + message)
     sys.exit(1)
 
 
-def wait_for(what, find, seconds=15):
-    end = time.time() + seconds
-    while time.time() < end:
-        found = find()
+def wait_for(what, find, program):
+    """Asks find() until it answers, the program ends or PATIENCE runs out. An AT-SPI error
+    counts as no answer yet: the program may still be putting its objects up."""
+    end = time.monotonic() + PATIENCE
+    while True:
+        try:
+            found = find()
+        except gi.repository.GLib.Error:
+            found = None
         if found:
             return found
-        time.sleep(0.1)
-    fail("no " + what)
+        if program.poll() is not None:
+            fail("no %s: the program ended with status %d" % (what, program.returncode))
+        if time.monotonic() > end:
+            fail("no %s within %d s" % (what, PATIENCE))
+        time.sleep(0.05)
 
 
 def walk(node):
@@ -63,8 +75,8 @@ def find(app, test):
 
 
 def key(keysym, synth=Atspi.KeySynthType.SYM):
+    # The registry sends every key on one X connection, so they arrive in this order.
     Atspi.generate_keyboard_event(keysym, None, synth)
-    time.sleep(0.2)
 
 
 CONTROL_MASK = 1 << 2
@@ -94,10 +106,11 @@ def main():
     env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
     program = subprocess.Popen([sys.argv[1], path], env=env)
     try:
-        app = wait_for("Velmora on the accessibility bus", lambda: application(program.pid))
+        app = wait_for("Velmora on the accessibility bus", lambda: application(program.pid),
+                       program)
         editor = wait_for("editable text", lambda: find(
             app, lambda n: n.get_state_set().contains(Atspi.StateType.EDITABLE)
-            and n.get_name() == "emp.sql"))
+            and n.get_name() == "emp.sql"), program)
         # The first line, as a screen reader reads it (Qt answers the boundary form of the
         # question).
         with warnings.catch_warnings():
@@ -112,35 +125,40 @@ def main():
         extents = Atspi.Component.get_extents(editor, Atspi.CoordType.SCREEN)
         Atspi.generate_mouse_event(extents.x + extents.width // 2,
                                    extents.y + extents.height // 2, "abs")
-        Atspi.Component.grab_focus(editor)
-        time.sleep(0.3)
+        # Both calls are answered once done, and the registry sends the pointer's move and the
+        # keys below on one X connection: the keys reach the editor with nothing to wait for.
+        if not Atspi.Component.grab_focus(editor):
+            fail("the editor refused the focus")
         key(CONTROL_MASK, Atspi.KeySynthType.LOCKMODIFIERS)
         key(0xFF57)  # End
         key(CONTROL_MASK, Atspi.KeySynthType.UNLOCKMODIFIERS)
         wait_for("caret at the end", lambda: Atspi.Text.get_caret_offset(editor) == len(SHOWN)
-                 or None, 5)
+                 or None, program)
         # The caret set through AT-SPI, then a letter typed there.
         Atspi.Text.set_caret_offset(editor, 7)
-        time.sleep(0.2)
+        wait_for("caret at 7", lambda: Atspi.Text.get_caret_offset(editor) == 7, program)
         key(ord("x"))
         text = wait_for("the typed letter", lambda: (
             Atspi.Text.get_text(editor, 0, -1) if Atspi.Text.get_text(editor, 0, -1)
-            != SHOWN else None), 5)
+            != SHOWN else None), program)
         if text != SHOWN[:7] + "x" + SHOWN[7:]:
             fail("text after typing: %r" % text)
         # The save question, answered through its Yes button.
         close_window(program.pid)
         yes = wait_for("the save question's Yes button", lambda: find(
             app, lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON
-            and n.get_name().replace("&", "") == "Yes"))
-        question = find(app, lambda n: "SQL be modified,Save it?" in (n.get_name() or "")
-                        or (n.get_role() == Atspi.Role.LABEL and "SQL be modified" in (
-                            Atspi.Text.get_text(n, 0, -1) or "")))
-        if question is None:
-            fail("the question's text is not readable")
+            and n.get_name().replace("&", "") == "Yes"), program)
+        wait_for("readable text of the question", lambda: find(
+            app, lambda n: "SQL be modified,Save it?" in (n.get_name() or "")
+            or (n.get_role() == Atspi.Role.LABEL and "SQL be modified" in (
+                Atspi.Text.get_text(n, 0, -1) or ""))), program)
         Atspi.Action.do_action(yes, 0)
-        if program.wait(timeout=10) != 0:
-            fail("exit status %d" % program.returncode)
+        try:
+            status = program.wait(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            fail("the program still runs %d s after Yes" % PATIENCE)
+        if status != 0:
+            fail("exit status %d" % status)
         with open(path, "rb") as f:
             saved = f.read()
         expected = SCRIPT[:7] + b"x" + SCRIPT[7:]
