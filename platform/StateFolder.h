@@ -10,11 +10,13 @@ namespace vel {
 // Makes a folder and the folders above it as needed (0700); true when it can be written.
 bool MakeFolders(const std::string& folder);
 // The state folder, made if needed; a private folder in the temporary folder for a user
-// without a writable home.
-std::string StateFolder();
-// `StateFolder()`/recovery, 0700 even when something made it wider; empty when it cannot be
-// made.
-std::string RecoveryFolder();
+// without a writable home. Empty when it cannot be made or is not safe, with the reason in
+// `problem` when given: every folder on its way must belong to the user or to root and be
+// writable by nobody else (unless sticky, as /tmp); its own folders must be the user's, and
+// are made 0700.
+std::string StateFolder(std::string* problem = nullptr);
+// `StateFolder()`/recovery, as safe and 0700 too; empty when it cannot be made or is not safe.
+std::string RecoveryFolder(std::string* problem = nullptr);
 // The path made absolute and lexically normal (symbolic links are not resolved: the name the
 // user gave is the one the journal is found by). An empty path stays empty.
 std::string AbsolutePath(const std::string& path);

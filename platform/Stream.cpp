@@ -455,7 +455,16 @@ void TSafeFileStream::ForgetFailedRepair() noexcept {
 
 std::string TSafeFileStream::WriteBackup(const std::string& bytes) {
   std::string folder = folder_;
-  if (::access(folder.c_str(), W_OK) != 0) folder = StateFolder();
+  if (::access(folder.c_str(), W_OK) != 0) {
+    std::string problem;
+    folder = StateFolder(&problem);
+    // The old text is not put where others could read or swap it.
+    if (folder.empty()) {
+      Discard();
+      throw EWriteError("Stream write error\nThere is no safe place for a backup of the old text: " +
+                        problem);
+    }
+  }
   const std::string base = NameOf(targetPath_).substr(0, kMaxTempBaseLength);
   const std::string prefix = (folder == "/" ? "" : folder) + "/." + base + ".velmora-";
   // Written without a name (or under a temporary one a later save removes) and named only
