@@ -16,13 +16,52 @@ namespace vel {
 
 bool TVelEditSearch::SetText(std::string_view text, const TSearchOptions& options) {
   text_ = text;
-  return pattern_.Compile(text_, options, ActiveCodePage());
+  const bool compiled = pattern_.Compile(text_, options, ActiveCodePage());
+  prepared_ = pattern_.PrepareReplacement(replacement_);
+  return compiled;
 }
 
 void TVelEditSearch::SetReplacement(std::string_view text) {
   replacement_.clear();
   for (char c : text)
     if (c != '\r' && c != '\n') replacement_ += c;
+  prepared_ = pattern_.PrepareReplacement(replacement_);
+}
+
+std::optional<TTextRange> TVelEditSearch::Range() const {
+  if (!HasRange()) return std::nullopt;
+  return TTextRange{RangeStart.Line - 1, std::size_t(std::max(RangeStart.Char, 1) - 1),
+                    RangeEnd.Line - 1, std::size_t(std::max(RangeEnd.Char, 1) - 1)};
+}
+
+std::optional<TLineMatch> TVelEditSearch::FindInLine(int line, std::string_view text,
+                                                     std::size_t from, bool* gaveUp) const {
+  const std::optional<TTextRange> range = Range();
+  if (range && !range->HoldsLine(line - 1)) {
+    if (gaveUp) *gaveUp = false;
+    return std::nullopt;
+  }
+  const std::optional<TLineMatch> m =
+      range ? pattern_.FindForward(text, from, range->Window(line - 1))
+            : pattern_.FindForward(text, from);
+  if (gaveUp) *gaveUp = pattern_.GaveUp();
+  return m;
+}
+
+void TVelEditSearch::NoteGaveUp(int line) {
+  if (GaveUpLines.size() < kGaveUpLinesKept) GaveUpLines.push_back(line);
+  ++GaveUpCount;
+}
+
+void TVelEditSearch::ClearGaveUp() {
+  GaveUpLines.clear();
+  GaveUpCount = 0;
+}
+
+TSearchOutcome TVelEditSearch::GaveUpOn(int line) {
+  ClearGaveUp();
+  NoteGaveUp(line);
+  return Outcome = soGaveUp;
 }
 
 // ---- Commands ----
@@ -64,9 +103,11 @@ TSearchOutcome TCustomVelEdit::FindFrom(TextPoint from, bool forward) {
   if (search.Pattern().Empty() || LineCount() == 0) return search.Outcome = soNotFound;
   const int line = std::clamp(from.Line, 1, LineCount()) - 1;
   const std::size_t column = std::size_t(std::max(from.Char, 1) - 1);
+  const std::optional<TTextRange> range = search.Range();
   const std::optional<TFindResult> found =
-      FindInText(search.Pattern(), *lines_, line, column, forward);
+      FindInText(search.Pattern(), *lines_, line, column, forward, true, range ? &*range : nullptr);
   if (!found) return search.Outcome = soNotFound;
+  if (found->GaveUp) return search.GaveUpOn(found->Match.Line + 1);
   SelectMatch(found->Match);
   return search.Outcome = found->Wrapped ? soWrapped : soFound;
 }
@@ -95,19 +136,28 @@ TSearchOutcome TCustomVelEdit::ReplaceNext() {
   TVelEditSearch& search = *search_;
   if (GetReadOnly()) return search.Outcome = soReadOnly;
   if (!search.Usable()) return FindNext(true);
+  if (!search.PreparedReplacement().Valid()) return search.Outcome = soBadReplacement;
   // The selection is replaced only when it is exactly a match where it stands.
   const TextPoint first = SelectionFirst();
   const TextPoint last = SelectionLast();
   if (selectionMode_ == smNormal && first.Line == last.Line && first.Line <= LineCount()) {
     const std::string_view text = lines_->Get(first.Line - 1);
     const std::size_t start = std::size_t(first.Char - 1);
-    const std::optional<TLineMatch> m = search.Pattern().FindForward(text, start);
+    bool stopped = false;
+    const std::optional<TLineMatch> m = search.FindInLine(first.Line, text, start, &stopped);
+    if (stopped) return search.GaveUpOn(first.Line);
     if (m && m->Start == start && int(m->Start + m->Length) == last.Char - 1 &&
         (m->Length > 0 || caretPos_ == first)) {
-      const std::string replacement = search.Pattern().Expand(text, *m, search.Replacement());
+      std::string replacement;
+      search.Pattern().Expand(text, *m, search.PreparedReplacement(), replacement);
+      if (search.Pattern().GaveUp()) return search.GaveUpOn(first.Line);
       undoList_->MarkGroupBoundary();
       ReplaceSelection(replacement);
       undoList_->MarkGroupBoundary();
+      // The range's end moves with the text after a replacement on its line.
+      if (search.HasRange() && first.Line == search.RangeEnd.Line &&
+          first.Char <= search.RangeEnd.Char)
+        search.RangeEnd.Char += int(replacement.size()) - int(m->Length);
       const TextPoint after{first.Char + int(replacement.size()), first.Line};
       PlaceCaretAndSelection(after, after, after);
       // An empty match leaves nothing to step over: the next search starts a character on.
@@ -123,45 +173,10 @@ TSearchOutcome TCustomVelEdit::ReplaceNext() {
   return FindNext(true);
 }
 
-namespace {
-
-// The new text of `text` with every match from byte `from` that ends by byte `limit` replaced,
-// into `out`; the number of matches.
-std::size_t ReplaceInLine(const TSearchPattern& pattern, std::string_view replacement,
-                          std::string_view text, std::size_t from, std::size_t limit,
-                          std::string& out) {
-  const bool expand = pattern.Options().RegularExpression;
-  const TCodePage& codePage = ActiveCodePage();
-  std::size_t count = 0;
-  std::size_t copied = 0;
-  while (from <= text.size()) {
-    const std::optional<TLineMatch> m = pattern.FindForward(text, from);
-    if (!m || m->Start + m->Length > limit) break;
-    if (count == 0) out.clear();
-    out.append(text.substr(copied, m->Start - copied));
-    if (expand)
-      out += pattern.Expand(text, *m, replacement);
-    else
-      out += replacement;
-    ++count;
-    copied = from = m->Start + m->Length;
-    if (m->Length == 0) {
-      // An empty match: the character after it stays, and the search goes on behind it.
-      if (from >= text.size()) break;
-      const std::size_t step = std::size_t(std::max(codePage.CharLength(text, from), 1));
-      out.append(text.substr(from, step));
-      copied = from += step;
-    }
-  }
-  if (count > 0) out.append(text.substr(std::min(copied, text.size())));
-  return count;
-}
-
-}  // namespace
-
 std::size_t TCustomVelEdit::ReplaceAll() {
   TVelEditSearch& search = *search_;
   search.Replaced = 0;
+  search.ClearGaveUp();
   if (GetReadOnly()) {
     search.Outcome = soReadOnly;
     return 0;
@@ -170,16 +185,13 @@ std::size_t TCustomVelEdit::ReplaceAll() {
     search.Outcome = search.Pattern().Valid() ? soNotFound : soBadPattern;
     return 0;
   }
-  int firstLine = 1;
-  int lastLine = LineCount();
-  TextPoint rangeStart{1, 1};
-  TextPoint rangeEnd{0, 0};
-  if (search.HasRange()) {
-    rangeStart = search.RangeStart;
-    rangeEnd = search.RangeEnd;
-    firstLine = std::max(rangeStart.Line, 1);
-    lastLine = std::min(rangeEnd.Line, LineCount());
+  if (!search.PreparedReplacement().Valid()) {
+    search.Outcome = soBadReplacement;
+    return 0;
   }
+  const std::optional<TTextRange> range = search.Range();
+  const int firstLine = range ? std::max(range->FirstLine + 1, 1) : 1;
+  const int lastLine = range ? std::min(range->LastLine + 1, LineCount()) : LineCount();
   // One pass: each changed line's old text goes to the record as the new one goes in. Room
   // for the whole range is only address space until it is written: it spares the copies of
   // a growing string of many megabytes.
@@ -193,17 +205,17 @@ std::size_t TCustomVelEdit::ReplaceAll() {
     TLineReplacement replacement(*lines_, *undoList_, rangeBytes);
     for (int line = firstLine; line <= lastLine; ++line) {
       const std::string_view text = lines_->Get(line - 1);
-      const std::size_t from =
-          line == rangeStart.Line ? std::size_t(std::max(rangeStart.Char, 1) - 1) : 0;
-      const std::size_t limit =
-          search.HasRange() && line == rangeEnd.Line
-              ? std::min(text.size(), std::size_t(std::max(rangeEnd.Char, 1) - 1))
-              : text.size();
+      const TLineWindow window = range ? range->Window(line - 1) : TLineWindow{};
       const std::size_t here =
-          ReplaceInLine(search.Pattern(), search.Replacement(), text, from, limit, out);
+          search.Pattern().ReplaceInLine(text, window, search.PreparedReplacement(), out);
+      // A line the expression is too complex for stays as it was, and is told of.
+      if (search.Pattern().GaveUp()) search.NoteGaveUp(line);
       if (here == 0) continue;
       count += here;
       if (out == text) continue;
+      // The range's end moves with the text before it on its line.
+      if (range && line == range->LastLine + 1)
+        search.RangeEnd.Char += int(out.size()) - int(text.size());
       replacement.Put(line, out);
     }
     replacement.Finish();
@@ -215,7 +227,7 @@ std::size_t TCustomVelEdit::ReplaceAll() {
   }
   UnlockUpdates();
   search.Replaced = count;
-  search.Outcome = count > 0 ? soReplaced : soNotFound;
+  search.Outcome = search.GaveUpCount > 0 ? soGaveUp : count > 0 ? soReplaced : soNotFound;
   return count;
 }
 

@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/VelEditKeyCmds.h"
 #include "text/CodePage.h"
@@ -56,6 +58,22 @@ QLineEdit* Field(const QString& name, QWidget* parent) {
   field->setFocusPolicy(Qt::ClickFocus);
   field->setClearButtonEnabled(true);
   return field;
+}
+
+// "line 7", "lines 7 and 9", "lines 7, 9, 12 and 4 more": the lines PCRE2 gave up on.
+QString GaveUpLines(const TVelEditSearch& search) {
+  const std::vector<int>& lines = search.GaveUpLines;
+  if (lines.empty()) return {};
+  if (lines.size() == 1) return QStringLiteral("line ") + Number(std::size_t(lines[0]));
+  QString text = QStringLiteral("lines ");
+  const std::size_t more = search.GaveUpCount - lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0)
+      text += i + 1 == lines.size() && more == 0 ? QStringLiteral(" and ") : QStringLiteral(", ");
+    text += Number(std::size_t(lines[i]));
+  }
+  if (more > 0) text += QStringLiteral(" and ") + Number(more) + QStringLiteral(" more");
+  return text;
 }
 
 // The selection when it is a match the counter can find: a stream within one line.
@@ -130,7 +148,11 @@ TFindBar::TFindBar(TCustomVelEdit& editor, QWidget* editorWidget, QWidget* paren
   connect(find_, &QLineEdit::textEdited, this, &TFindBar::SearchAsYouType);
   for (QToolButton* option : {matchCase_, wholeWords_, regex_})
     connect(option, &QToolButton::toggled, this, &TFindBar::SearchAsYouType);
-  connect(inSelection_, &QToolButton::toggled, this, &TFindBar::UseRange);
+  connect(inSelection_, &QToolButton::toggled, this, [this](bool on) {
+    UseRange(on);
+    editor_.Invalidate();  // the marks keep to the range
+    RestartCount();
+  });
   connect(replaceAll_, &QToolButton::clicked, this, [this] { RunCommand(ecReplaceAll); });
   connect(replace_, &QLineEdit::textChanged, this,
           [this](const QString& text) { editor_.Search().SetReplacement(ToCodePage(text)); });
@@ -190,6 +212,7 @@ void TFindBar::Open(TVelEditorCommand command) {
 void TFindBar::Close() {
   countTimer_->stop();
   counter_.Stop();
+  UseRange(false);  // F3 without the bar searches the whole text
   editor_.Search().MarkMatches = false;
   editor_.Invalidate();
   hide();
@@ -223,7 +246,10 @@ void TFindBar::SearchAsYouType() {
     RestartCount();
     return;
   }
-  const TSearchOutcome outcome = editor_.FindFrom(origin_, true);
+  // In a selection, finding as you type starts at its start.
+  const TVelEditSearch& search = editor_.Search();
+  const TSearchOutcome outcome =
+      editor_.FindFrom(search.HasRange() ? search.RangeStart : origin_, true);
   if (outcome == soNotFound) editor_.PlaceCaretAndSelection(origin_, originBegin_, originEnd_);
   ShowOutcome(true);
   RestartCount();
@@ -234,7 +260,7 @@ void TFindBar::RunCommand(TVelEditorCommand command) {
   // The field as it stands, also where it was set without typing.
   if (!Compile()) return;
   editor_.ProcessCommand(command, '\0', nullptr);
-  ShowOutcome(command != ecFindPrevious);
+  ShowOutcome(command != ecFindPrevious, command == ecReplaceAll);
   RestartCount();
 }
 
@@ -254,7 +280,7 @@ void TFindBar::GoToLine() {
   Close();
 }
 
-void TFindBar::ShowOutcome(bool forward) {
+void TFindBar::ShowOutcome(bool forward, bool replacedAll) {
   const TVelEditSearch& search = editor_.Search();
   switch (search.Outcome) {
     case soFound: SetMessage({}, false); break;
@@ -271,17 +297,29 @@ void TFindBar::ShowOutcome(bool forward) {
       break;
     case soReplaced: SetMessage(Number(search.Replaced) + QStringLiteral(" replaced"), false); break;
     case soReadOnly: SetMessage(QStringLiteral("The text is read-only"), true); break;
+    case soGaveUp:
+      SetMessage((replacedAll ? Number(search.Replaced) + QStringLiteral(" replaced; the")
+                              : QStringLiteral("The")) +
+                     QStringLiteral(" expression is too complex for ") + GaveUpLines(search),
+                 true);
+      break;
+    case soBadReplacement:
+      SetMessage(QString::fromStdString(search.PreparedReplacement().Error()), true, true);
+      break;
     case soNone: break;
   }
 }
 
-void TFindBar::SetMessage(const QString& text, bool bad) {
+void TFindBar::SetMessage(const QString& text, bool bad, bool aboutReplacement) {
   message_->setText(text);
-  QPalette palette = find_->palette();
-  palette.setColor(QPalette::Base, bad && !text.isEmpty() ? QColor(0xff, 0xdd, 0xdd)
-                                                          : this->palette().color(QPalette::Base));
-  find_->setPalette(palette);
-  line_->setPalette(palette);
+  const bool marked = bad && !text.isEmpty();
+  for (QLineEdit* field : {find_, line_, replace_}) {
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, marked && (field == replace_) == aboutReplacement
+                                         ? QColor(0xff, 0xdd, 0xdd)
+                                         : this->palette().color(QPalette::Base));
+    field->setPalette(palette);
+  }
 }
 
 void TFindBar::UseRange(bool on) {
@@ -301,8 +339,9 @@ void TFindBar::RestartCount() {
     return;
   }
   const bool onMatch = search.Outcome == soFound || search.Outcome == soWrapped;
-  counter_.Start(search.Pattern(), editor_.Lines(),
-                 onMatch ? SelectedMatch(editor_) : std::nullopt);
+  const std::optional<TTextRange> range = search.Range();
+  counter_.Start(search.Pattern(), editor_.Lines(), onMatch ? SelectedMatch(editor_) : std::nullopt,
+                 range ? &*range : nullptr);
   countedVersion_ = editor_.TextVersion();
   CountSlice();
 }
@@ -327,6 +366,19 @@ void TFindBar::FinishCount() {
 }
 
 void TFindBar::ShowCount() {
+  if (counter_.GaveUpLine() >= 0) {
+    count_->clear();
+    if (message_->text().isEmpty())
+      SetMessage(QStringLiteral("The expression is too complex for line ") +
+                     Number(std::size_t(counter_.GaveUpLine()) + 1),
+                 true);
+    return;
+  }
+  // "No match" or "3 replaced" already says it: no "0 matches" beside it.
+  if (counter_.Count() == 0 && !message_->text().isEmpty()) {
+    count_->clear();
+    return;
+  }
   const QString total = Number(counter_.Count()) + (counter_.Complete() ? QString() : "+");
   if (counter_.Ordinal() > 0)
     count_->setText(Number(counter_.Ordinal()) + QStringLiteral(" of ") + total);

@@ -49,8 +49,9 @@ class TFindBar final : public QWidget {
   void SearchAsYouType();
   void RunCommand(TVelEditorCommand command);
   void GoToLine();
-  void ShowOutcome(bool forward);
-  void SetMessage(const QString& text, bool bad);
+  void ShowOutcome(bool forward, bool replacedAll = false);
+  // `bad` marks the find field, or with `aboutReplacement` the replacement field.
+  void SetMessage(const QString& text, bool bad, bool aboutReplacement = false);
   void UseRange(bool on);
   void RestartCount();
   void CountSlice();

@@ -18,6 +18,12 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// PCRE2's usual match limit, set here so that a pattern gives up alike with every build of the
+// library: under a tenth of a second with the JIT.
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The bytes that continue an identifier, as the SQL scanner has them.
 constexpr std::array<bool, 256> kWordByte = [] {
   std::array<bool, 256> t{};
@@ -144,9 +150,16 @@ struct TSearchPattern::TImpl {
   std::unique_ptr<pcre2_match_context, TMatchContextFree> Context;
   std::unique_ptr<pcre2_jit_stack, TJitStackFree> JitStack;
   bool Jit = false;
+  // What the last match left: PCRE2's result, and whether it gave up.
+  mutable int Result = 0;
+  mutable bool GaveUp = false;
 
   bool CompilePcre(std::string_view pattern, std::uint32_t flags);
   int Match(std::string_view line, std::size_t from, std::uint32_t flags) const;
+  // Appends `replacement` for `match`, its groups from `ov` (the first `groups` pairs).
+  static void Append(std::string_view line, const TLineMatch& match,
+                     const TReplacement& replacement, const PCRE2_SIZE* ov, int groups,
+                     std::string& out);
 
   bool RawFind(std::string_view line, std::size_t from, std::size_t limit, TLineMatch& m) const;
   bool Accept(std::string_view line, const TLineMatch& m, TCharWalk& walk) const;
@@ -173,11 +186,12 @@ bool TSearchPattern::TImpl::CompilePcre(std::string_view pattern, std::uint32_t 
     return false;
   }
   Data.reset(pcre2_match_data_create_from_pattern(Code.get(), nullptr));
+  Context.reset(pcre2_match_context_create(nullptr));
+  if (Context) pcre2_set_match_limit(Context.get(), kMatchLimit);
   Jit = pcre2_jit_compile(Code.get(), PCRE2_JIT_COMPLETE) == 0;
   if (Jit) {
     // The default 32 KB of machine stack runs out on long lines with repeated groups.
     JitStack.reset(pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr));
-    Context.reset(pcre2_match_context_create(nullptr));
     if (JitStack && Context) pcre2_jit_stack_assign(Context.get(), nullptr, JitStack.get());
   }
   Method = TMethod::Pcre;
@@ -188,9 +202,13 @@ int TSearchPattern::TImpl::Match(std::string_view line, std::size_t from,
                                  std::uint32_t flags) const {
   const auto* subject = reinterpret_cast<PCRE2_SPTR>(line.data());
   // Options outside the JIT's own make pcre2_match use the interpreter.
-  if (Jit && flags == 0)
-    return pcre2_jit_match(Code.get(), subject, line.size(), from, 0, Data.get(), Context.get());
-  return pcre2_match(Code.get(), subject, line.size(), from, flags, Data.get(), Context.get());
+  Result =
+      Jit && flags == 0
+          ? pcre2_jit_match(Code.get(), subject, line.size(), from, 0, Data.get(), Context.get())
+          : pcre2_match(Code.get(), subject, line.size(), from, flags, Data.get(), Context.get());
+  // Any other failure is a limit met (no UTF error can come, as invalid UTF is matched).
+  if (Result < 0 && Result != PCRE2_ERROR_NOMATCH && Result != PCRE2_ERROR_PARTIAL) GaveUp = true;
+  return Result;
 }
 
 bool TSearchPattern::TImpl::RawFind(std::string_view line, std::size_t from, std::size_t limit,
@@ -350,6 +368,7 @@ const TSearchOptions& TSearchPattern::Options() const { return impl_->Options; }
 
 std::optional<TLineMatch> TSearchPattern::FindForward(std::string_view line,
                                                       std::size_t from) const {
+  impl_->GaveUp = false;
   if (!impl_->Valid || impl_->Method == TMethod::None) return std::nullopt;
   line = Subject(line);
   TLineMatch m;
@@ -364,102 +383,226 @@ std::optional<TLineMatch> TSearchPattern::FindForward(std::string_view line,
   return m;
 }
 
+std::optional<TLineMatch> TSearchPattern::FindForward(std::string_view line, std::size_t from,
+                                                      const TLineWindow& window) const {
+  std::optional<TLineMatch> m = FindForward(line, std::max(from, window.From));
+  if (m && !window.Holds(*m)) return std::nullopt;
+  return m;
+}
+
 std::optional<TLineMatch> TSearchPattern::FindBackward(std::string_view line,
                                                        std::size_t before) const {
+  return FindBackward(line, TLineWindow{.Before = before});
+}
+
+std::optional<TLineMatch> TSearchPattern::FindBackward(std::string_view line,
+                                                       const TLineWindow& window) const {
+  impl_->GaveUp = false;
   if (!impl_->Valid || impl_->Method == TMethod::None) return std::nullopt;
   line = Subject(line);
-  // Forward from the line's start, keeping the last: a double-byte line can only be walked
+  // Forward from the window's start, keeping the last: a double-byte line can only be walked
   // that way, and a regular expression's matches depend on where the one before ended.
   const bool regex = impl_->Options.RegularExpression;
   TCharWalk walk;
   TLineMatch m;
   std::optional<TLineMatch> last;
-  std::size_t from = 0;
-  while (impl_->Next(line, from, before, m, walk)) {
+  std::size_t from = window.From;
+  while (impl_->Next(line, from, window.Before, m, walk) && m.Start + m.Length <= window.End) {
     last = m;
     from = regex ? impl_->After(line, m) : impl_->NextChar(line, m.Start);
   }
+  if (impl_->GaveUp) return std::nullopt;
   return last;
 }
 
 std::size_t TSearchPattern::CountInLine(std::string_view line) const {
-  return CountInLine(line, npos);
+  return CountInLine(line, TLineWindow{});
 }
 
 std::size_t TSearchPattern::CountInLine(std::string_view line, std::size_t before) const {
+  return CountInLine(line, TLineWindow{.Before = before});
+}
+
+std::size_t TSearchPattern::CountInLine(std::string_view line, const TLineWindow& window) const {
+  impl_->GaveUp = false;
   if (!impl_->Valid || impl_->Method == TMethod::None) return 0;
   line = Subject(line);
   std::size_t count = 0;
   if (impl_->Method == TMethod::Pcre && !impl_->Checked) {
     // Most of a text's lines are short: the matcher alone, as nothing needs checking.
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(impl_->Data.get());
-    for (std::size_t from = 0; from <= line.size(); ++count) {
-      if (impl_->Match(line, from, 0) < 0 || ov[0] >= before) break;
-      from = ov[1] > ov[0] ? ov[1] : impl_->NextChar(line, ov[0]);
+    for (std::size_t from = window.From; from <= line.size(); ++count) {
+      if (impl_->Match(line, from, 0) < 0 || ov[0] >= window.Before) break;
+      const std::size_t end = std::max(ov[0], ov[1]);
+      if (end > window.End) break;
+      from = end > ov[0] ? end : impl_->NextChar(line, ov[0]);
     }
-    return count;
+  } else {
+    TCharWalk walk;
+    TLineMatch m;
+    for (std::size_t from = window.From;
+         impl_->Next(line, from, window.Before, m, walk) && m.Start + m.Length <= window.End;
+         from = impl_->After(line, m))
+      ++count;
   }
-  TCharWalk walk;
-  TLineMatch m;
-  for (std::size_t from = 0; impl_->Next(line, from, before, m, walk); from = impl_->After(line, m))
-    ++count;
-  return count;
+  return impl_->GaveUp ? 0 : count;
+}
+
+bool TSearchPattern::GaveUp() const { return impl_->GaveUp; }
+
+TReplacement TSearchPattern::PrepareReplacement(std::string_view text) const {
+  TReplacement r;
+  auto literal = [&r](std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (!r.pieces_.empty() && r.pieces_.back().Group < 0)
+      r.pieces_.back().Length += bytes.size();
+    else
+      r.pieces_.push_back({r.bytes_.size(), bytes.size(), -1});
+    r.bytes_.append(bytes);
+  };
+  if (!impl_->Options.RegularExpression || !impl_->Code) {
+    literal(text);
+    return r;
+  }
+  std::uint32_t groups = 0;
+  pcre2_pattern_info(impl_->Code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t dollar = text.find('$', i);
+    if (dollar == npos || dollar + 1 == text.size()) {
+      literal(text.substr(i));
+      break;
+    }
+    literal(text.substr(i, dollar - i));
+    const char next = text[dollar + 1];
+    std::string_view reference;
+    if (next == '$') {
+      literal("$");
+      i = dollar + 2;
+      continue;
+    } else if (IsDigit(next)) {
+      // As many digits as follow, as PCRE2 and Perl read them: $10 is group 10.
+      std::size_t end = dollar + 1;
+      while (end < text.size() && IsDigit(text[end])) ++end;
+      reference = text.substr(dollar + 1, end - dollar - 1);
+      i = end;
+    } else if (next == '{') {
+      const std::size_t close = text.find('}', dollar + 2);
+      if (close == npos) {
+        r.error_ = "A ${ in the replacement has no closing }";
+        return r;
+      }
+      reference = text.substr(dollar + 2, close - dollar - 2);
+      i = close + 1;
+      if (reference.empty()) {
+        r.error_ = "A ${} in the replacement names no group";
+        return r;
+      }
+    } else {
+      // Not a reference: Oracle's V$ names and the like keep their dollar.
+      literal("$");
+      i = dollar + 1;
+      continue;
+    }
+    int group = -1;
+    if (std::all_of(reference.begin(), reference.end(), IsDigit)) {
+      std::uint32_t n = 0;
+      for (char c : reference)
+        n = std::min<std::uint32_t>(n * 10 + std::uint32_t(c - '0'), 1u << 20);
+      if (n > groups) {
+        r.error_ = "There is no group " + std::string(reference) + " in the expression";
+        return r;
+      }
+      group = int(n);
+    } else {
+      const std::string name(reference);
+      group = pcre2_substring_number_from_name(impl_->Code.get(),
+                                               reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+      if (group == PCRE2_ERROR_NOUNIQUESUBSTRING) {
+        r.error_ = "More than one group is named " + name;
+        return r;
+      }
+      if (group < 0) {
+        r.error_ = "There is no group named " + name + " in the expression";
+        return r;
+      }
+    }
+    r.pieces_.push_back({0, 0, group});
+    r.groups_ = true;
+  }
+  return r;
+}
+
+void TSearchPattern::TImpl::Append(std::string_view line, const TLineMatch& match,
+                                   const TReplacement& replacement, const PCRE2_SIZE* ov,
+                                   int groups, std::string& out) {
+  for (const TReplacement::TPiece& piece : replacement.pieces_) {
+    if (piece.Group < 0) {
+      out.append(replacement.bytes_, piece.Start, piece.Length);
+    } else if (groups == 0) {
+      // Without the groups of the match only the match itself is known.
+      if (piece.Group == 0)
+        out.append(line.substr(std::min(match.Start, line.size()), match.Length));
+    } else if (piece.Group < groups && ov[2 * piece.Group] != PCRE2_UNSET) {
+      // A group that took no part in the match is unset: nothing.
+      const PCRE2_SIZE start = ov[2 * piece.Group];
+      out.append(line.substr(start, ov[2 * piece.Group + 1] - start));
+    }
+  }
+}
+
+void TSearchPattern::Expand(std::string_view line, const TLineMatch& match,
+                            const TReplacement& replacement, std::string& out) const {
+  impl_->GaveUp = false;
+  if (!replacement.Valid()) return;
+  line = Subject(line);
+  const PCRE2_SIZE* ov = nullptr;
+  int groups = 0;
+  if (replacement.groups_ && impl_->Valid && impl_->Code && match.Start <= line.size()) {
+    // The match found at its start is the same match, so the JIT serves (anchoring would not).
+    const int rc = impl_->Match(line, match.Start, 0);
+    ov = pcre2_get_ovector_pointer(impl_->Data.get());
+    if (rc > 0 && ov[0] == match.Start && ov[1] == match.Start + match.Length) groups = rc;
+  }
+  TImpl::Append(line, match, replacement, ov, groups, out);
 }
 
 std::string TSearchPattern::Expand(std::string_view line, const TLineMatch& match,
                                    std::string_view replacement) const {
-  if (!impl_->Options.RegularExpression || !impl_->Valid || !impl_->Code)
-    return std::string(replacement);
-  line = Subject(line);
-  const PCRE2_SIZE* ov = nullptr;
-  std::uint32_t groups = 0;
-  if (match.Start <= line.size()) {
-    const int rc = impl_->Match(line, match.Start, PCRE2_ANCHORED);
-    ov = pcre2_get_ovector_pointer(impl_->Data.get());
-    if (rc > 0 && ov[0] == match.Start && ov[1] == match.Start + match.Length)
-      groups = std::uint32_t(rc);
-  }
-  auto group = [&](std::uint32_t n, std::string& out) {
-    if (n == 0 && groups == 0) {
-      out.append(line.substr(std::min(match.Start, line.size()), match.Length));
-    } else if (n < groups && ov[2 * n] != PCRE2_UNSET) {
-      out.append(line.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]));
-    }
-  };
   std::string out;
-  out.reserve(replacement.size());
-  for (std::size_t i = 0; i < replacement.size(); ++i) {
-    const char c = replacement[i];
-    if (c != '$' || i + 1 >= replacement.size()) {
-      out.push_back(c);
-      continue;
-    }
-    const char d = replacement[i + 1];
-    if (d == '$') {
-      out.push_back('$');
-      ++i;
-    } else if (d >= '0' && d <= '9') {
-      group(std::uint32_t(d - '0'), out);
-      ++i;
-    } else if (d == '{' && replacement.find('}', i + 2) != npos) {
-      const std::size_t close = replacement.find('}', i + 2);
-      const std::string name(replacement.substr(i + 2, close - i - 2));
-      const bool number =
-          !name.empty() && name.size() <= 5 &&
-          std::all_of(name.begin(), name.end(), [](char k) { return k >= '0' && k <= '9'; });
-      if (number) {
-        group(std::uint32_t(std::stoul(name)), out);
-      } else {
-        const int n = pcre2_substring_number_from_name(impl_->Code.get(),
-                                                       reinterpret_cast<PCRE2_SPTR>(name.c_str()));
-        if (n >= 0) group(std::uint32_t(n), out);
-      }
-      i = close;
-    } else {
-      out.push_back('$');
+  Expand(line, match, PrepareReplacement(replacement), out);
+  return out;
+}
+
+std::size_t TSearchPattern::ReplaceInLine(std::string_view line, const TLineWindow& window,
+                                          const TReplacement& replacement, std::string& out) const {
+  impl_->GaveUp = false;
+  if (!impl_->Valid || impl_->Method == TMethod::None || !replacement.Valid()) return 0;
+  line = Subject(line);
+  // The match data hold each match's groups as it is found.
+  const bool groups = replacement.groups_ && impl_->Method == TMethod::Pcre;
+  const PCRE2_SIZE* ov = groups ? pcre2_get_ovector_pointer(impl_->Data.get()) : nullptr;
+  std::size_t count = 0;
+  std::size_t copied = 0;
+  TCharWalk walk;
+  TLineMatch m;
+  for (std::size_t from = window.From;
+       impl_->Next(line, from, window.Before, m, walk) && m.Start + m.Length <= window.End;) {
+    if (count++ == 0) out.clear();
+    out.append(line.substr(copied, m.Start - copied));
+    TImpl::Append(line, m, replacement, ov, groups ? impl_->Result : 0, out);
+    copied = from = m.Start + m.Length;
+    if (m.Length == 0) {
+      // An empty match: the character after it stays, and the search goes on behind it.
+      if (from >= line.size()) break;
+      const std::size_t next = std::min(impl_->NextChar(line, from), line.size());
+      out.append(line.substr(from, next - from));
+      copied = from = next;
     }
   }
-  return out;
+  if (impl_->GaveUp) return 0;
+  if (count > 0) out.append(line.substr(std::min(copied, line.size())));
+  return count;
 }
 
 }  // namespace vel

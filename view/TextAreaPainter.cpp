@@ -385,7 +385,7 @@ void TTextAreaPainter::MarkMatches(int line) {
   const int bottom = lineRect_.Bottom - 1;
   bool penSet = false;
   for (std::size_t from = firstByte > kLead ? firstByte - kLead : 0; from <= text.size();) {
-    const std::optional<TLineMatch> m = search.Pattern().FindForward(text, from);
+    const std::optional<TLineMatch> m = search.FindInLine(line, text, from);
     if (!m || m->Start > lastByte) break;
     from = m->Start + std::max<std::size_t>(m->Length, 1);
     if (m->Length == 0) continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CaretPicture.h"
 #include "EditorFixture.h"
@@ -187,6 +188,125 @@ TEST_F(SearchCommandsTest, ReplaceAllWithinASelectionRange) {
   Run(ecReplaceAll);
   EXPECT_EQ(editor.Search().Replaced, 4u);
   EXPECT_EQ(Text(), "x x\nx y\ny y\ny x\nx x");
+}
+
+// While In selection is on, finding goes round the range only.
+TEST_F(SearchCommandsTest, FindingKeepsToTheRange) {
+  SetCaretPicture(editor, "ab\nab [ab\nab ab\nab] ab\nab");
+  editor.Search().RangeStart = editor.SelectionFirst();
+  editor.Search().RangeEnd = editor.SelectionLast();
+  editor.PlaceCaretAndSelection({1, 1}, {1, 1}, {1, 1});
+  Look("ab");
+  const struct {
+    TVelEditorCommand Command;
+    const char* After;
+    TSearchOutcome Outcome;
+  } steps[] = {
+      {ecFindNext, "ab\nab [ab]|\nab ab\nab ab\nab", soFound},
+      {ecFindNext, "ab\nab ab\n[ab]| ab\nab ab\nab", soFound},
+      {ecFindNext, "ab\nab ab\nab [ab]|\nab ab\nab", soFound},
+      {ecFindNext, "ab\nab ab\nab ab\n[ab]| ab\nab", soFound},
+      {ecFindNext, "ab\nab [ab]|\nab ab\nab ab\nab", soWrapped},
+      {ecFindPrevious, "ab\nab ab\nab ab\n[ab]| ab\nab", soWrapped},
+  };
+  for (const auto& step : steps) {
+    Run(step.Command);
+    EXPECT_EQ(CaretPictureOf(editor), step.After);
+    EXPECT_EQ(editor.Search().Outcome, step.Outcome);
+  }
+}
+
+struct ReplaceAllCase {
+  const char* name;
+  const char* before;  // a selection over several lines is the range
+  const char* pattern;
+  TSearchOptions options;
+  const char* replacement;
+  const char* after;
+  std::size_t replaced;
+};
+
+class ReplaceAllTest : public SearchCommandsTest,
+                       public ::testing::WithParamInterface<ReplaceAllCase> {};
+
+TEST_P(ReplaceAllTest, ReplacesEveryMatchItShould) {
+  const ReplaceAllCase& c = GetParam();
+  SetCaretPicture(editor, c.before);
+  if (editor.SelectionFirst().Line != editor.SelectionLast().Line) {
+    editor.Search().RangeStart = editor.SelectionFirst();
+    editor.Search().RangeEnd = editor.SelectionLast();
+  }
+  Look(c.pattern, c.options);
+  editor.Search().SetReplacement(c.replacement);
+  Run(ecReplaceAll);
+  EXPECT_EQ(Text(), c.after);
+  EXPECT_EQ(editor.Search().Replaced, c.replaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceAllTest,
+    ::testing::Values(
+        ReplaceAllCase{"AMatchStartingWhereTheSelectionEndsStays", "xx\nx[x\nx]x", "x", {}, "y",
+                       "xx\nxy\nyx", 2},
+        ReplaceAllCase{"AMatchEndingPastTheSelectionStays", "[ab\na]b", "ab", {}, "y", "y\nab", 1},
+        ReplaceAllCase{"AnEmptyMatchWhereTheSelectionEndsStays", "a\n[b\nc\n]d", "^", kRegex, "-- ",
+                       "a\n-- b\n-- c\nd", 2},
+        ReplaceAllCase{"AGroupThatTookNoPartIsEmptyOnEveryLine", "|a b\nb\nab", "(a)|(b)", kRegex,
+                       "[$1$2]", "[a] [b]\n[b]\n[a][b]", 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each replacement on the range's last line moves its end, so the matches after it on that
+// line are still in it.
+TEST_F(SearchCommandsTest, TheRangeEndFollowsReplacementsOnItsLine) {
+  SetCaretPicture(editor, "x\n[ab ab\nab ab] ab");
+  editor.Search().RangeStart = editor.SelectionFirst();
+  editor.Search().RangeEnd = editor.SelectionLast();
+  editor.PlaceCaretAndSelection({1, 1}, {1, 1}, {1, 1});
+  Look("ab");
+  editor.Search().SetReplacement("QQQ");
+  for (int i = 0; i < 6; ++i) Run(ecReplaceNext);
+  EXPECT_EQ(Text(), "x\nQQQ QQQ\nQQQ QQQ ab");
+  EXPECT_EQ(editor.Search().RangeEnd, (TextPoint{8, 3}));
+  Look("Q");
+  editor.Search().SetReplacement("");
+  Run(ecReplaceAll);
+  EXPECT_EQ(Text(), "x\n \n  ab");
+  EXPECT_EQ(editor.Search().RangeEnd, (TextPoint{2, 3}));
+}
+
+// A line PCRE2 gives up on stops a search there, and Replace All leaves it as it was.
+TEST_F(SearchCommandsTest, ALineTheExpressionIsTooComplexForIsToldOf) {
+  const std::string hard = std::string(40, 'a') + "X ab";
+  SetLines({"ab", hard.c_str(), "ab", hard.c_str()});
+  editor.SetCaretPos({3, 1});
+  Look("(a|aa)*b", kRegex);
+  Run(ecFindNext);
+  EXPECT_EQ(editor.Search().Outcome, soGaveUp);
+  EXPECT_EQ(editor.Search().GaveUpLines, std::vector<int>{2});
+  EXPECT_EQ(CaretPictureOf(editor).substr(0, 4), "ab|\n");
+
+  editor.Search().SetReplacement("Z");
+  Run(ecReplaceAll);
+  EXPECT_EQ(editor.Search().Outcome, soGaveUp);
+  EXPECT_EQ(editor.Search().Replaced, 2u);
+  EXPECT_EQ(editor.Search().GaveUpLines, (std::vector<int>{2, 4}));
+  EXPECT_EQ(editor.Search().GaveUpCount, 2u);
+  EXPECT_EQ(Text(), "Z\n" + hard + "\nZ\n" + hard);
+}
+
+// A reference to a group the expression lacks is refused before anything changes.
+TEST_F(SearchCommandsTest, AReferenceToNoGroupReplacesNothing) {
+  for (const TVelEditorCommand command : {ecReplaceNext, ecReplaceAll}) {
+    SetCaretPicture(editor, "[ab]| ab");
+    Look("(a)b", kRegex);
+    editor.Search().SetReplacement("$1$9");
+    Run(command);
+    EXPECT_EQ(editor.Search().Outcome, soBadReplacement);
+    EXPECT_EQ(editor.Search().PreparedReplacement().Error(),
+              "There is no group 9 in the expression");
+    EXPECT_EQ(CaretPictureOf(editor), "[ab]| ab");
+    EXPECT_FALSE(editor.UndoList().HasRecords());
+  }
 }
 
 TEST_F(SearchCommandsTest, ReplaceAllOfEmptyMatchesEndsAndKeepsEveryCharacter) {

@@ -56,6 +56,8 @@ TEST_F(QtFindBarTest, CtrlFOpensTheBarWithTheSelectionAndFindsAsYouType) {
   EXPECT_EQ(Selected(), "fro");
   Type(bar().FindField(), "mz");
   EXPECT_EQ(bar().Message(), "No match");
+  bar().FinishCount();
+  EXPECT_EQ(bar().CountText(), "");  // "No match" alone, not beside "0 matches"
   EXPECT_EQ(editor().SelectionFirst(), (TextPoint{8, 1}));  // back where it was
   EXPECT_EQ(editor().SelectionLast(), (TextPoint{13, 1}));
   Press(bar().FindField(), Qt::Key_Backspace, Qt::NoModifier, "\b");
@@ -143,6 +145,80 @@ TEST_F(QtFindBarTest, ReplaceAllKeepsToASelectionOverSeveralLines) {
   bar().InSelectionButton().click();  // Alt+L
   Press(bar().FindField(), Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, "\r");
   EXPECT_EQ(bar().Message(), "3 replaced");
+}
+
+// With In selection on, finding, going on and counting all keep to the selected lines.
+TEST_F(QtFindBarTest, InSelectionFindsAndCountsOnlyThere) {
+  editor().PlaceCaretAndSelection({1, 4}, {1, 2}, {1, 4});  // lines 2 and 3
+  Press(window.EditorWidget(), Qt::Key_H, Qt::ControlModifier);
+  ASSERT_TRUE(bar().InSelectionButton().isChecked());
+  Type(bar().FindField(), "from");
+  EXPECT_EQ(editor().SelectionFirst(), (TextPoint{4, 2}));
+  EXPECT_EQ(bar().Message(), "");  // from the selection's start, not round from its end
+  bar().FinishCount();
+  EXPECT_EQ(bar().CountText(), "1 of 2");
+  Press(bar().FindField(), Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_EQ(editor().SelectionFirst(), (TextPoint{8, 3}));
+  bar().FinishCount();
+  EXPECT_EQ(bar().CountText(), "2 of 2");
+  Press(bar().FindField(), Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_EQ(editor().SelectionFirst(), (TextPoint{4, 2}));
+  EXPECT_EQ(bar().Message(), "Continued from the top");
+  Press(bar().FindField(), Qt::Key_Return, Qt::ShiftModifier, "\r");
+  EXPECT_EQ(editor().SelectionFirst(), (TextPoint{8, 3}));
+  EXPECT_EQ(bar().Message(), "Continued from the bottom");
+  bar().InSelectionButton().click();
+  bar().FinishCount();
+  EXPECT_EQ(bar().CountText(), "3 of 4");
+  bar().InSelectionButton().click();
+  bar().FinishCount();
+  EXPECT_EQ(bar().CountText(), "2 of 2");
+  // Closed, the bar leaves no range behind: F3 goes on past it.
+  Press(bar().FindField(), Qt::Key_Escape);
+  Press(window.EditorWidget(), Qt::Key_F3);
+  EXPECT_EQ(editor().SelectionFirst(), (TextPoint{2, 4}));
+}
+
+// Where PCRE2 gives up, the bar names the line instead of saying there is no match.
+TEST_F(QtFindBarTest, AnExpressionTooComplexForALineNamesTheLine) {
+  const std::string hard = std::string(40, 'a') + "X ab";
+  editor().Lines().Clear();
+  for (const std::string& line : {std::string("ab"), hard, hard, hard, hard})
+    editor().Lines().Add(line);
+  Press(window.EditorWidget(), Qt::Key_H, Qt::ControlModifier);
+  bar().RegexButton().click();
+  Type(bar().FindField(), "(a|aa)*b");
+  EXPECT_EQ(Selected(), "ab");  // found; the count stopped at line 2
+  bar().FinishCount();
+  EXPECT_EQ(bar().CountText(), "");
+  EXPECT_EQ(bar().Message(), "The expression is too complex for line 2");
+  Press(bar().FindField(), Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_EQ(bar().Message(), "The expression is too complex for line 2");
+  EXPECT_EQ(Selected(), "ab");
+  bar().ReplaceField().setText("Z");
+  Press(bar().FindField(), Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, "\r");
+  EXPECT_EQ(bar().Message(),
+            "1 replaced; the expression is too complex for lines 2, 3, 4 and 1 more");
+  EXPECT_EQ(editor().Lines()[0], "Z");
+  EXPECT_EQ(editor().Lines()[1], hard);
+}
+
+// A reference to a group the expression lacks is named in the bar, and nothing is replaced.
+TEST_F(QtFindBarTest, AReplacementWithNoSuchGroupReplacesNothing) {
+  Press(window.EditorWidget(), Qt::Key_H, Qt::ControlModifier);
+  bar().RegexButton().click();
+  Type(bar().FindField(), "(from)");
+  bar().ReplaceField().setText("[$1$2]");
+  Press(bar().ReplaceField(), Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_EQ(bar().Message(), "There is no group 2 in the expression");
+  Press(bar().ReplaceField(), Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, "\r");
+  EXPECT_EQ(bar().Message(), "There is no group 2 in the expression");
+  EXPECT_EQ(editor().Lines()[0], "select empno from emp");
+  EXPECT_FALSE(window.Form().Modified());
+  bar().ReplaceField().setText("[$1]");
+  Press(bar().ReplaceField(), Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, "\r");
+  EXPECT_EQ(bar().Message(), "4 replaced");
+  EXPECT_EQ(editor().Lines()[2], "SELECT [FROM] dual");
 }
 
 TEST_F(QtFindBarTest, CtrlGGoesToALineAndColumn) {

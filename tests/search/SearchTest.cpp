@@ -50,6 +50,11 @@ constexpr TSearchOptions kRegexWords{.WholeWords = true, .RegularExpression = tr
 // Over a megabyte of one letter, then the word.
 std::string LongLine() { return std::string((1 << 20) + 7, 'x') + "needle"; }
 
+// PCRE2 backtracks through every way of splitting the a's (some 10^8) before it could find
+// the "ab" at the end: far past its match limit. Perl finds the "ab".
+constexpr const char* kTooComplex = "(a|aa)*b";
+std::string TooComplexLine() { return std::string(40, 'a') + "X ab"; }
+
 struct TPatternCase {
   const char* Name;
   Page CodePage;
@@ -62,9 +67,12 @@ struct TPatternCase {
   // FindBackward before `Before`; with npos, the last of Matches.
   std::size_t Before = npos;
   std::optional<TLineMatch> Backward = std::nullopt;
-  // What replaces the first match.
+  // What replaces the first match, and the line with every match replaced (when given).
   std::string Replacement = "";
   std::string Expanded = "";
+  std::string Replaced = "";
+  // A replacement that refers to a group the pattern lacks: why it is refused.
+  std::string ReplacementError = "";
   // A bad pattern: a piece of PCRE2's message and the offset it points at.
   std::string Error = "";
   std::size_t ErrorOffset = 0;
@@ -107,7 +115,20 @@ TEST_P(SearchPatternTest, FindsCountsAndExpands) {
   EXPECT_EQ(pattern.FindBackward(c.Line, c.Before), backward);
 
   if (!c.Replacement.empty()) {
-    EXPECT_EQ(pattern.Expand(c.Line, c.Matches.at(0), c.Replacement), c.Expanded);
+    const TReplacement replacement = pattern.PrepareReplacement(c.Replacement);
+    EXPECT_EQ(replacement.Error(), c.ReplacementError);
+    std::string out = "before";
+    const std::size_t replaced = pattern.ReplaceInLine(c.Line, {}, replacement, out);
+    if (!replacement.Valid()) {
+      EXPECT_EQ(replaced, 0u);
+      EXPECT_EQ(out, "before");
+    } else {
+      EXPECT_EQ(pattern.Expand(c.Line, c.Matches.at(0), c.Replacement), c.Expanded);
+      if (!c.Replaced.empty()) {
+        EXPECT_EQ(replaced, c.Matches.size());
+        EXPECT_EQ(out, c.Replaced);
+      }
+    }
   }
 }
 
@@ -258,8 +279,75 @@ const TPatternCase kPatternCases[] = {
      .Matches = {{0, 6}, {8, 4}},
      .Before = 8,
      .Backward = TLineMatch{0, 6},
-     .Replacement = "$2:$1:${val}:${1}:$$:$9:${nope}:$",
-     .Expanded = "42:x:42:x:$:::$"},
+     .Replacement = "$2:$1:${val}:${1}:$$:v$x:$",
+     .Expanded = "42:x:42:x:$:v$x:$",
+     .Replaced = "42:x:42:x:$:v$x:$, 7:yy:7:yy:$:v$x:$"},
+    {.Name = "RegexGroupTenIsNotGroupOneAndADigit",
+     .CodePage = Page::Single,
+     .Pattern = "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)",
+     .Options = kRegex,
+     .Line = "abcdefghijk",
+     .Matches = {{0, 11}},
+     .Replacement = "$10 $11 ${1}0 $010",
+     .Expanded = "j k a0 j"},
+    {.Name = "RegexGroupThatTookNoPartIsEmpty",
+     .CodePage = Page::Utf8,
+     .Pattern = "(a)|(b)",
+     .Options = kRegex,
+     .Line = "b-a",
+     .Matches = {{0, 1}, {2, 1}},
+     .Replacement = "[$1$2]",
+     .Expanded = "[b]",
+     .Replaced = "[b]-[a]"},
+    {.Name = "RegexWholeWordsReplacesWithTheGroupsOfTheWordItTook",
+     .CodePage = Page::Utf8,
+     .Pattern = "(s)el\\w*",
+     .Options = kRegexWords,
+     .Line = "xselect select",
+     .Matches = {{8, 6}},
+     .Replacement = "<$1>",
+     .Expanded = "<s>",
+     .Replaced = "xselect <s>"},
+    {.Name = "RegexNoSuchNumberedGroup",
+     .CodePage = Page::Utf8,
+     .Pattern = "(a)",
+     .Options = kRegex,
+     .Line = "a",
+     .Matches = {{0, 1}},
+     .Replacement = "$1$9",
+     .ReplacementError = "There is no group 9 in the expression"},
+    {.Name = "RegexNoSuchTwoDigitGroup",
+     .CodePage = Page::Utf8,
+     .Pattern = "(a)",
+     .Options = kRegex,
+     .Line = "a",
+     .Matches = {{0, 1}},
+     .Replacement = "$10",
+     .ReplacementError = "There is no group 10 in the expression"},
+    {.Name = "RegexNoSuchBracedGroup",
+     .CodePage = Page::Utf8,
+     .Pattern = "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)",
+     .Options = kRegex,
+     .Line = "abcdefghijk",
+     .Matches = {{0, 11}},
+     .Replacement = "${12}",
+     .ReplacementError = "There is no group 12 in the expression"},
+    {.Name = "RegexNoSuchNamedGroup",
+     .CodePage = Page::Utf8,
+     .Pattern = "(?<val>a)",
+     .Options = kRegex,
+     .Line = "a",
+     .Matches = {{0, 1}},
+     .Replacement = "${val}${nosuch}",
+     .ReplacementError = "There is no group named nosuch in the expression"},
+    {.Name = "RegexUnclosedGroupReference",
+     .CodePage = Page::Utf8,
+     .Pattern = "(a)",
+     .Options = kRegex,
+     .Line = "a",
+     .Matches = {{0, 1}},
+     .Replacement = "${1",
+     .ReplacementError = "A ${ in the replacement has no closing }"},
     {.Name = "RegexMatchCase",
      .CodePage = Page::Single,
      .Pattern = "Se.ect",
@@ -333,6 +421,7 @@ struct TTextCase {
   bool Wrap;
   std::optional<TTextMatch> Expected;
   bool Wrapped = false;
+  std::optional<TTextRange> Range = std::nullopt;
 };
 
 void PrintTo(const TTextCase& c, std::ostream* os) { *os << c.Name; }
@@ -345,8 +434,8 @@ TEST_P(FindInTextTest, FindsFromPosition) {
   for (const char* line : {"alpha beta", "gamma", "beta delta", "", "beta"}) lines.Add(line);
   TSearchPattern pattern;
   ASSERT_TRUE(pattern.Compile(c.Pattern, {}, TCodePage::SingleByte()));
-  const std::optional<TFindResult> result =
-      FindInText(pattern, lines, c.Line, c.Column, c.Forward, c.Wrap);
+  const std::optional<TFindResult> result = FindInText(pattern, lines, c.Line, c.Column, c.Forward,
+                                                       c.Wrap, c.Range ? &*c.Range : nullptr);
   ASSERT_EQ(result.has_value(), c.Expected.has_value());
   if (!result) return;
   EXPECT_EQ(result->Match.Line, c.Expected->Line);
@@ -366,6 +455,17 @@ const TTextCase kTextCases[] = {
     {"ForwardWrapsToStartLine", "gamma", 1, 2, true, true, TTextMatch{1, {0, 5}}, true},
     {"BackwardWrapsToStartLine", "gamma", 1, 0, false, true, TTextMatch{1, {0, 5}}, true},
     {"NotFound", "omega", 2, 3, true, true, std::nullopt},
+    // A range from byte 7 of "alpha beta" to byte 4 of "beta delta".
+    {"RangeForwardFromBeforeItStartsAtItsStart", "beta", 0, 0, true, true, TTextMatch{2, {0, 4}},
+     false, TTextRange{0, 7, 2, 4}},
+    {"RangeForwardWrapsWithinIt", "beta", 2, 1, true, true, TTextMatch{0, {6, 4}}, true,
+     TTextRange{0, 0, 2, 10}},
+    {"RangeBackwardWrapsWithinIt", "beta", 0, 6, false, true, TTextMatch{2, {0, 4}}, true,
+     TTextRange{0, 0, 2, 10}},
+    {"RangeLeavesAMatchThatEndsPastIt", "delta", 0, 0, true, true, std::nullopt, false,
+     TTextRange{0, 0, 2, 9}},
+    {"RangeLeavesAMatchThatStartsAtItsEnd", "beta", 1, 0, true, true, TTextMatch{0, {6, 4}}, true,
+     TTextRange{0, 0, 2, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindInTextTest, ::testing::ValuesIn(kTextCases),
@@ -401,6 +501,99 @@ TEST(MatchCounterTest, CountsInSlicesAndFindsOrdinal) {
   EXPECT_FALSE(counter.Running());
   EXPECT_EQ(counter.Count(), 4u);
   EXPECT_EQ(counter.Ordinal(), 4u);
+}
+
+struct TCountCase {
+  const char* Name;
+  std::string Pattern;
+  TSearchOptions Options;
+  TTextMatch Current;
+  std::optional<TTextRange> Range;
+  std::size_t Count;
+  std::size_t Ordinal;
+};
+
+void PrintTo(const TCountCase& c, std::ostream* os) { *os << c.Name; }
+
+class MatchCounterCaseTest : public ::testing::TestWithParam<TCountCase> {};
+
+// The ordinal is the count of the matches before the current one's column, also between the
+// matches of a regular expression and those a whole-words check throws out.
+TEST_P(MatchCounterCaseTest, CountsAndFindsOrdinal) {
+  const TCountCase& c = GetParam();
+  TVelEditStringList lines;
+  for (const char* line : {"ab xac ad", "none", "ae af"}) lines.Add(line);
+  TSearchPattern pattern;
+  ASSERT_TRUE(pattern.Compile(c.Pattern, c.Options, TCodePage::Utf8()));
+  TMatchCounter counter;
+  counter.Start(pattern, lines, c.Current, c.Range ? &*c.Range : nullptr);
+  EXPECT_TRUE(counter.Run(std::chrono::hours(1)));
+  EXPECT_EQ(counter.Count(), c.Count);
+  EXPECT_EQ(counter.Ordinal(), c.Ordinal);
+}
+
+const TCountCase kCountCases[] = {
+    {"Regex", "a\\w", kRegex, {0, {7, 2}}, std::nullopt, 5, 3},
+    {"RegexOnALaterLine", "a\\w", kRegex, {2, {3, 2}}, std::nullopt, 5, 5},
+    {"RegexWholeWords", "a\\w", kRegexWords, {0, {7, 2}}, std::nullopt, 4, 2},
+    {"RegexWholeWordsOnALaterLine", "a\\w", kRegexWords, {2, {3, 2}}, std::nullopt, 4, 4},
+    // From byte 3 of the first line to byte 2 of the last: "xac ad" and "ae".
+    {"InARange", "a\\w", kRegex, {0, {7, 2}}, TTextRange{0, 3, 2, 2}, 3, 2},
+    {"InARangeOnItsLastLine", "a\\w", kRegex, {2, {0, 2}}, TTextRange{0, 3, 2, 2}, 3, 3},
+    {"OutsideTheRangeNoOrdinal", "a\\w", kRegex, {0, {0, 2}}, TTextRange{0, 3, 2, 2}, 3, 0},
+    {"PlainInARange", "a", kIgnoreCase, {2, {0, 1}}, TTextRange{0, 3, 2, 2}, 3, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchCounterCaseTest, ::testing::ValuesIn(kCountCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A line PCRE2 gives up on is no line without a match: every way of searching says so, and the
+// next search starts afresh.
+TEST(GivingUpTest, EverySearchOfTheLineSaysSo) {
+  TSearchPattern pattern;
+  ASSERT_TRUE(pattern.Compile(kTooComplex, kRegex, TCodePage::Utf8()));
+  const std::string line = TooComplexLine();
+  EXPECT_EQ(pattern.FindForward(line, 0), std::nullopt);
+  EXPECT_TRUE(pattern.GaveUp());
+  EXPECT_EQ(pattern.FindForward("X ab", 0), (TLineMatch{2, 2}));
+  EXPECT_FALSE(pattern.GaveUp());
+  EXPECT_EQ(pattern.FindBackward(line), std::nullopt);
+  EXPECT_TRUE(pattern.GaveUp());
+  EXPECT_EQ(pattern.CountInLine(line), 0u);
+  EXPECT_TRUE(pattern.GaveUp());
+  std::string out;
+  EXPECT_EQ(pattern.ReplaceInLine(line, {}, pattern.PrepareReplacement("Z"), out), 0u);
+  EXPECT_TRUE(pattern.GaveUp());
+}
+
+TEST(GivingUpTest, SearchingTheTextEndsAtTheLine) {
+  TVelEditStringList lines;
+  for (const std::string& line : {std::string("none"), TooComplexLine(), std::string("none")})
+    lines.Add(line);
+  TSearchPattern pattern;
+  ASSERT_TRUE(pattern.Compile(kTooComplex, kRegex, TCodePage::Utf8()));
+  struct {
+    int Line;
+    std::size_t Column;
+    bool Forward;
+    bool Wrapped;
+  } const cases[] = {
+      {0, 0, true, false}, {2, 0, true, true}, {2, 4, false, false}, {0, 0, false, true}};
+  for (const auto& c : cases) {
+    const std::optional<TFindResult> result =
+        FindInText(pattern, lines, c.Line, c.Column, c.Forward);
+    ASSERT_TRUE(result.has_value()) << c.Line << (c.Forward ? " forward" : " backward");
+    EXPECT_TRUE(result->GaveUp);
+    EXPECT_EQ(result->Match.Line, 1);
+    EXPECT_EQ(result->Wrapped, c.Wrapped);
+  }
+
+  TMatchCounter counter;
+  counter.Start(pattern, lines);
+  EXPECT_FALSE(counter.Run(std::chrono::hours(1)));
+  EXPECT_EQ(counter.GaveUpLine(), 1);
+  EXPECT_FALSE(counter.Running());
+  EXPECT_FALSE(counter.Complete());
 }
 
 }  // namespace

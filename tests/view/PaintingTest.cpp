@@ -989,6 +989,17 @@ TEST_F(PaintingTest, MatchesOfTheSearchAreFramed) {
   canvas.Clear();
   editor.Paint(canvas, TextArea());
   EXPECT_EQ(PenLines(canvas), framed(7, 10, 3));
+
+  // In a selection only the matches in it: not the "from" before its start.
+  editor.SetFirstVisibleColumn(1);
+  editor.Search().RangeStart = {2, 1};
+  editor.Search().RangeEnd = {6, 3};
+  canvas.Clear();
+  editor.Paint(canvas, TextArea());
+  expected = framed(8, 11, 0);
+  const std::vector<PenLine> third = framed(9, 12, 2);
+  expected.insert(expected.end(), third.begin(), third.end());
+  EXPECT_EQ(PenLines(canvas), expected);
 }
 
 // ---- Code pages ----
