@@ -163,7 +163,7 @@ void TCustomVelEdit::PasteRecorded(int pasteMode, std::string_view text, bool fr
   UnlockUpdates();
 }
 
-void TCustomVelEdit::ReplaceAllText(std::string_view bytes) {
+void TCustomVelEdit::ReplaceAllText(std::string_view bytes, TextPoint caret) {
   if (GetReadOnly()) return;
   TVelEditStringList parsed;
   TViewStream in(bytes);
@@ -176,25 +176,43 @@ void TCustomVelEdit::ReplaceAllText(std::string_view bytes) {
       breaks += BreakLetter(parsed.LineBreak(i));
     }
   }
-  const int caretLine = caretPos_.Line;
+  const TextPoint before = caretPos_;
   const TVelSelectionMode mode = selectionMode_;
   LockUpdates();
   try {
     const TUndoBlock block(*undoList_);
+    // Undone last: the caret goes back where it was, and the whole text is not left selected.
+    undoList_->RecordChange(urCaret, before, before, {}, smNormal);
     selectionMode_ = smNormal;
     SelectAll();
     PasteRecorded(int(smNormal), text, false, urPasteInsert, breaks);
-    // The last line keeps the break it has in the file, which a save writes.
-    if (parsed.Count() > 0 && LineCount() == parsed.Count())
-      lines_->SetLineBreak(LineCount() - 1, parsed.LineBreak(parsed.Count() - 1));
+    // The last line keeps the break it has in the file, which a save writes; the undo gives
+    // back the one it had.
+    if (parsed.Count() > 0 && LineCount() == parsed.Count()) {
+      const TVelLineBreakStyle lineBreak = parsed.LineBreak(parsed.Count() - 1);
+      const TextPoint last{1, LineCount()};
+      if (lines_->LineBreak(last.Line - 1) != lineBreak) {
+        const std::string had(1, BreakLetterOf(last.Line));
+        undoList_->RecordChange(urBreakStyle, last, last, had, smNormal);
+        lines_->SetLineBreak(last.Line - 1, lineBreak);
+      }
+    }
+    selectionMode_ = mode;
+    caret.Line = std::clamp(caret.Line, 1, std::max(LineCount(), 1));
+    if (caret.Line <= LineCount()) {
+      const std::string_view line = lines_->Get(caret.Line - 1);
+      caret.Char = ColumnOnCharacter(line, std::clamp(caret.Char, 1, int(line.size()) + 1));
+    } else {
+      caret.Char = 1;
+    }
+    PlaceCaretAndSelection(caret, caret, caret);
+    // Redone last: the caret goes where the replacement left it.
+    undoList_->RecordChange(urCaret, caret, caret, {}, smNormal);
   } catch (...) {
     selectionMode_ = mode;
     UnlockUpdates();
     throw;
   }
-  selectionMode_ = mode;
-  const TextPoint caret{1, std::clamp(caretLine, 1, std::max(LineCount(), 1))};
-  PlaceCaretAndSelection(caret, caret, caret);
   UnlockUpdates();
 }
 

@@ -119,13 +119,33 @@ void TCustomVelEdit::SetLineTrimmed(int index, std::string_view text) {
 // Under eoTrimTrailingSpaces the spaces an edit leaves at a line's end go: those of the new
 // text, and the head's when they did not end the line before. Spaces before a tail stay:
 // taking them would move the tail, and an undo would not find its bytes where its record
-// says; and spaces that already ended the line are the user's.
+// says; and spaces that already ended the line are the user's. So are spaces in a string
+// that goes on to the next line: there they are data.
 void TCustomVelEdit::StoreEditedLine(int index, std::string_view head, std::string_view middle,
                                      std::string_view tail, bool headEndedLine) {
-  if (options_.Contains(eoTrimTrailingSpaces) && tail.empty()) {
-    middle = WithoutTrailingSpaces(middle);
-    if (middle.empty() && !headEndedLine) head = WithoutTrailingSpaces(head);
+  if (!options_.Contains(eoTrimTrailingSpaces) || !tail.empty())
+    return StoreLineParts(index, head, middle, tail);
+  const std::string_view keptMiddle = WithoutTrailingSpaces(middle);
+  const std::string_view keptHead =
+      keptMiddle.empty() && !headEndedLine ? WithoutTrailingSpaces(head) : head;
+  const std::size_t trimmed = head.size() - keptHead.size() + middle.size() - keptMiddle.size();
+  if (trimmed == 0 || !highlighter_) return StoreLineParts(index, keptHead, keptMiddle, {});
+  // Blanks the trim would take do not change where the line ends: blanks after the whole old
+  // line end where it ended, and that is known before the store. Otherwise the line goes in
+  // whole, and its end, which the store has worked out, decides whether they go again.
+  if (headEndedLine && keptMiddle.empty()) {
+    if (LineEndsInLiteral(index)) return StoreLineParts(index, head, middle, {});
+    return StoreLineParts(index, keptHead, keptMiddle, {});
   }
+  StoreLineParts(index, head, middle, {});
+  if (!LineEndsInLiteral(index)) {
+    const std::size_t length = lines_->Get(index).size();
+    lines_->EditLine(index, length - trimmed, trimmed, {});
+  }
+}
+
+void TCustomVelEdit::StoreLineParts(int index, std::string_view head, std::string_view middle,
+                                    std::string_view tail) {
   // Head and tail still in their places in the line: only the middle changes, in place, so a
   // keystroke on a very long line moves no more than the bytes after it.
   const std::string_view stored = lines_->Get(index);

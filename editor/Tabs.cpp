@@ -75,14 +75,6 @@ void TCustomVelEdit::InsertTab() {
   const bool wholeLines = SelectionIsWholeLines();
   if (options_.Contains(eoTabIndent) && (SelectionSpansLines() || wholeLines)) {
     BlockIndent();
-    if (wholeLines) {
-      // Whole lines stay selected from their first column.
-      TextPoint& left = selectionBegin_.Char < selectionEnd_.Char ? selectionBegin_ : selectionEnd_;
-      if (left.Char != 1) {
-        left.Char = 1;
-        InvalidateTextLines(left.Line, left.Line);
-      }
-    }
     return;
   }
   TextPoint start;
@@ -171,15 +163,23 @@ void TCustomVelEdit::BlockIndent() {
   const int last = l.Char == 1 ? l.Line - 1 : l.Line;
   const std::string unit = BlockIndentUnit();
   const int n = int(unit.size());
-  const TextPoint caret{l.Char == 1 ? 1 : caretPos_.Char + n, caretPos_.Line};
+  // Points move with their text, but one at a line's start stays there: a selection from the
+  // start of a line then takes the new indentation in, and a copy carries it.
+  const auto shifted = [&](TextPoint p) {
+    return p.Char == 1 || p.Line < f.Line || p.Line > last ? p : TextPoint{p.Char + n, p.Line};
+  };
   std::string text;
   text.reserve(std::size_t(std::max(last - f.Line + 1, 0)) * (unit.size() + kLineBreak.size()));
   for (int line = f.Line; line <= last; ++line) {
     if (line > f.Line) text += kLineBreak;
     text += unit;
   }
-  const TextPoint begin{f.Char + n, f.Line};
-  const TextPoint end = l.Char == 1 ? l : TextPoint{l.Char + n, l.Line};
+  const TextPoint begin = shifted(f);
+  const TextPoint end = shifted(l);
+  // The anchor stays the anchor: Shift with the arrows goes on from the same end.
+  const TextPoint caret = shifted(caretPos_);
+  const TextPoint anchor = shifted(selectionBegin_);
+  const TextPoint moving = shifted(selectionEnd_);
   {
     TSelectionModeScope mode(selectionMode_, selectionMode_);  // the column insertion changes it
     TUndoBlock block(*undoList_);
@@ -187,7 +187,7 @@ void TCustomVelEdit::BlockIndent() {
     InsertColumnBlock({1, f.Line}, {1, f.Line}, text, true);
     undoList_->RecordChange(urIndent, begin, end, {}, smColumn);
   }
-  PlaceCaretAndSelection(caret, begin, end);
+  PlaceCaretAndSelection(caret, anchor, moving);
 }
 
 void TCustomVelEdit::BlockUnindent() {

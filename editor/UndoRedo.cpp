@@ -31,14 +31,14 @@ void MoveGroupBreaks(TVelEditUndoList& from, TVelEditUndoList& to) {
 }
 
 // Whether `next` belongs to the step that began with a record of `step` and `lastReason`.
-// Indentation steps never merge: each one already is a whole block.
+// Indentation, replaced lines and a whole text replaced never merge: each is a whole block.
 bool ContinuesStep(const TVelEditUndoItem* next, std::int32_t step, TUndoReason lastReason,
                    bool groupUndo) {
   if (!next) return false;
   // The first line of an empty text was made for the change above it and goes with it.
   if (next->StepNumber == step || next->Reason == urFirstLine) return true;
   return groupUndo && lastReason != urIndent && lastReason != urUnindent &&
-         lastReason != urReplaceLines && next->Reason == lastReason;
+         lastReason != urReplaceLines && lastReason != urCaret && next->Reason == lastReason;
 }
 
 // Whether the history holds a change: group breaks alone give nothing to undo or redo.
@@ -215,12 +215,25 @@ void TCustomVelEdit::UndoOneRecord() {
       // The text had no lines: it must save as no bytes again.
       if (LineCount() == 1 && lines_->Get(0).empty()) lines_->Delete(0);
       PlaceCaretAndSelection({1, 1}, {1, 1}, {1, 1});
+    } else if (reason == urCaret) {
+      redoList_->RecordChange(urCaret, s, s, {}, m);
+      PlaceCaretAndSelection(s, s, s);
+    } else if (reason == urBreakStyle) {
+      SwapBreakStyle(*rec, *redoList_);
     }
   } catch (...) {
     finish();
     throw;
   }
   finish();
+}
+
+void TCustomVelEdit::SwapBreakStyle(const TVelEditUndoItem& record, TVelEditUndoList& to) {
+  const int line = record.StartPos.Line;
+  if (line < 1 || line > LineCount() || record.Text.empty()) return;
+  to.RecordChange(urBreakStyle, record.StartPos, record.StartPos,
+                  std::string(1, BreakLetterOf(line)), smNormal);
+  lines_->SetLineBreak(line - 1, BreakOfLetter(record.Text[0]));
 }
 
 void TCustomVelEdit::PutBackRows(int firstLine, std::string_view rows,
@@ -318,7 +331,7 @@ void TCustomVelEdit::RedoOneRecord() {
         if (i + 1 < segments.size()) SetCaretLine(++line);
       }
       // Columns left of the line start would be no place for the caret.
-      const TextPoint caret{std::max(s.Char - tabWidth_, 1), s.Line};
+      const TextPoint caret{std::max(s.Char - int(segments.front().size()), 1), s.Line};
       const TextPoint end{std::max(e.Char - int(segments.back().size()), 1), e.Line};
       PlaceCaretAndSelection(caret, caret, end);
     } else if (reason == urPadding) {
@@ -329,6 +342,11 @@ void TCustomVelEdit::RedoOneRecord() {
     } else if (reason == urFirstLine) {
       undoList_->RecordChange(urFirstLine, s, e, {}, m);
       if (LineCount() == 0) lines_->Add({});
+    } else if (reason == urCaret) {
+      undoList_->RecordChange(urCaret, s, s, {}, m);
+      PlaceCaretAndSelection(s, s, s);
+    } else if (reason == urBreakStyle) {
+      SwapBreakStyle(*rec, *undoList_);
     }
   } catch (...) {
     finish();

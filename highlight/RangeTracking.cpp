@@ -86,6 +86,17 @@ void TCustomVelEdit::ListLineChanging(int index) {
   replacedLine_ = index;
 }
 
+// The state after the line is the next line's start state, which the tracking keeps (an edit
+// of the line has just worked it out); only the last line, on which no state depends, is
+// scanned, from its own start state.
+bool TCustomVelEdit::LineEndsInLiteral(int index) {
+  if (!highlighter_ || index < 0 || index >= LineCount()) return false;
+  if (index + 1 < LineCount()) return highlighter_->IsLiteralRange(LineStartState(index + 1));
+  LineStartState(index);
+  ScanLine(index);
+  return highlighter_->IsLiteralRange(highlighter_->CurrentRange());
+}
+
 TRangeState TCustomVelEdit::LineStartState(int index) {
   if (!highlighter_ || index < 0 || index >= LineCount()) return 0;
   EnsureRangesThrough(index);

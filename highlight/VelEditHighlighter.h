@@ -108,6 +108,9 @@ class TVelCustomHighlighter {
   // start, with the state there restored; false for a scanner that only starts at the start.
   virtual bool StartLineAt(std::string_view, int, std::size_t) { return false; }
   virtual void ClearRange() {}
+  // Whether a line that ends in `range` ends inside a literal that goes on to the next line
+  // (a string): blanks there are text, not layout.
+  virtual bool IsLiteralRange(TRangeState) const { return false; }
   void ScanToLineEnd();
 
   bool Enabled() const { return enabled_; }

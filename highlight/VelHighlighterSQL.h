@@ -114,6 +114,11 @@ class TSQLHighlighter : public TVelCustomHighlighter {
     closer_ = std::uint8_t(value >> 8);
   }
   void ClearRange() override { range_ = rangeNormal; }
+  // Inside a '...' string, or in Oracle a q'...' string; a comment is no literal.
+  bool IsLiteralRange(TRangeState value) const override {
+    const auto range = std::uint8_t(value);
+    return range == rangeString || (range == rangeQString && dialect_ == sqlOracle);
+  }
 
   const TVelKeywordTable& Keywords() const { return keywords_; }
 

@@ -33,6 +33,12 @@ enum class TUndoReason : std::uint8_t {
   // Lines replaced in place (Replace All): Text holds the lines as they were, joined with
   // CR LF, and ReplacedLines their numbers; their breaks are untouched.
   urReplaceLines = 23,
+  // No change: where a step puts the caret, nothing selected (StartPos). Undone last, the
+  // first of a step gives back the caret the step found; redone last, its last the one it left.
+  urCaret = 24,
+  // The break of line StartPos.Line alone changed (a whole text replaced gives its last line
+  // the file's): Text is the letter of the break it had.
+  urBreakStyle = 25,
 };
 using enum TUndoReason;
 

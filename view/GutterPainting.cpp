@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* kBookmarkGlyphResource = "VelEditInternalImages";
 constexpr int kBookmarkGlyphCount = 10;
+constexpr int kBookmarkGlyphWidth = 11;  // the strip is 110 pixels wide
+// Between a line's first glyph and its number, as much as the default left offset leaves.
+constexpr int kGlyphToNumberGap = 3;
 
 // Detaches the drawer and gives it back the editor font however painting ends.
 class GutterFontScope {
@@ -39,6 +42,16 @@ void TCustomVelEdit::GutterChanged() {
   if (gutter_->ShowLineNumbers()) gutter_->AutoSizeDigitCount(LineCount());
   // Number cells are as wide as the text's cells, whatever font the numbers use.
   int width = gutter_->RealGutterWidth(charWidth_);
+  // The widest number starts at the left offset. Where a line's first glyph would come closer
+  // than the gap, the gutter widens: bookmark 1 beside line 100 must not read "1100".
+  const TVelBookMarkOpt& glyphs = *bookMarkOptions_;
+  if (width > 0 && gutter_->ShowLineNumbers() && glyphs.GlyphsVisible()) {
+    int glyphWidth = kBookmarkGlyphWidth;
+    if (const TImageList* images = glyphs.BookmarkImages())
+      glyphWidth = std::max(glyphWidth, images->Width());
+    const int numbersFrom = glyphs.LeftMargin() + glyphWidth + kGlyphToNumberGap;
+    width += std::max(0, numbersFrom - gutter_->LeftOffset());
+  }
   if (width == gutterWidth_)
     InvalidateGutter();
   else

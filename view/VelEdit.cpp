@@ -50,7 +50,7 @@ TCustomVelEdit::TCustomVelEdit() {
   selectedColor_ = std::make_unique<TVelSelectedColor>();
   selectedColor_->OnChange = [this] { Invalidate(); };
   bookMarkOptions_ = std::make_unique<TVelBookMarkOpt>();
-  bookMarkOptions_->OnChange = [this] { InvalidateGutter(); };
+  bookMarkOptions_->OnChange = [this] { GutterChanged(); };  // glyphs may need room
 
   rightEdge_ = 80;
 

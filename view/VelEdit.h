@@ -501,8 +501,11 @@ class TCustomVelEdit {
   // The replacement as one undo block: the deleted selection and the inserted text.
   void ReplaceSelection(std::string_view text);
   // The whole text replaced by `bytes` as a load reads them, each line with its break, as one
-  // undo step; the caret stays on its line. Nothing while read-only.
-  void ReplaceAllText(std::string_view bytes);
+  // undo step; the caret goes to `caret` as far as the new text reaches (by default it stays
+  // on its line and column), and the undo puts it back where it was, nothing selected.
+  // Nothing while read-only.
+  void ReplaceAllText(std::string_view bytes, TextPoint caret);
+  void ReplaceAllText(std::string_view bytes) { ReplaceAllText(bytes, caretPos_); }
   // Replaces the column rectangle blockStart..blockEnd by `text`, leaving column mode on.
   void InsertColumnBlock(TextPoint blockStart, TextPoint blockEnd, std::string_view text,
                          bool recordPieces);
@@ -678,9 +681,15 @@ class TCustomVelEdit {
   void SelectMatch(const TTextMatch& match);
   void BringLineIntoView(int line);
   void RedoOneRecord();
+  // Gives the line of a urBreakStyle record the break it holds, recording the one it had in
+  // `to`.
+  void SwapBreakStyle(const TVelEditUndoItem& record, TVelEditUndoList& to);
   // Puts the rows of a deleted column block back, each at its own byte column.
   void PutBackRows(int firstLine, std::string_view rows, const std::vector<int>& columns);
   // -- replace: private members of selection replacement --
+  // Stores head + middle + tail as line `index`, in place where they allow.
+  void StoreLineParts(int index, std::string_view head, std::string_view middle,
+                      std::string_view tail);
   // Deletes the covered text of first..last in SelectionMode; returns where the caret goes.
   TextPoint DeleteSelectedText(TextPoint first, TextPoint last);
   // Inserts text at the caret as `mode` says and places the caret after it.
@@ -740,6 +749,9 @@ class TCustomVelEdit {
   // Forgets the cached states of lines after `line`.
   void ForgetStatesAfter(int line);
   void ListLineChanging(int index);
+  // Whether line `index` as stored ends inside a literal the highlighter carries on to the
+  // next line; false without a highlighter.
+  bool LineEndsInLiteral(int index);
   void ShiftValidRanges(int index, int added, int removed);
   // The columns from..to (inclusive) of line `line` holding `open` or `partner` outside strings
   // and comments, in order. `carried`: the highlighter already holds the line's start state;

@@ -49,6 +49,9 @@ TEST_F(StatusLineTest, TextsDescribeTheCaretTheSelectionAndTheModes) {
       // Line mode takes the lines whole, each with its break but the text's last.
       {"a[b\nc|d]", smLine, true, "Ln 2, Col 2", "(2 lines, 5 characters)", "LINE"},
       {"x\na[b\nc]|d\ny", smLine, true, "Ln 3, Col 2", "(2 lines, 6 characters)", "LINE"},
+      // Made upwards, the anchor below the caret: the same whole lines.
+      {"x\na[|b\nc]d\ny", smLine, true, "Ln 2, Col 2", "(2 lines, 6 characters)", "LINE"},
+      {"x\na[|b\ncd]", smLine, true, "Ln 2, Col 2", "(2 lines, 5 characters)", "LINE"},
       // Column mode: display columns by rows, a block of no width too.
       {"ab[cd\nabcd\nab|]cd", smColumn, true, "Ln 3, Col 3", "0\u00D73 block", "COLUMN"},
       {"a[bcd\nabcd\nabc|]d", smColumn, true, "Ln 3, Col 4", "2\u00D73 block", "COLUMN"},

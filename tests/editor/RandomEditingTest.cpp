@@ -41,7 +41,8 @@ std::string Joined(const Lines& lines) {
 }
 
 // A line as the trimming option stores it after an edit that put `middle` between what stayed
-// of the old text: the spaces the edit leaves at the end go, unless they already ended it.
+// of the old text: the spaces the edit leaves at the end go, unless they already ended it (or
+// the line ends inside a string, see EditingRun::StoredAt).
 std::string Stored(bool trims, std::string head, std::string middle, const std::string& tail,
                    bool headEndedLine) {
   auto strip = [](std::string& s) {
@@ -260,6 +261,28 @@ class EditingRun {
  private:
   TStatusLine status_;
   int Pick(std::size_t n) { return n ? int(random_() % n) : 0; }
+
+  // Line `line` as the editor stores it after an edit (see Stored): blanks at the end of a
+  // string that goes on to the next line are text, and the trim leaves them.
+  std::string StoredAt(int line, bool trims, const std::string& head, const std::string& middle,
+                       const std::string& tail, bool headEndedLine) {
+    if (trims && tail.empty() && EndsInString(line, head + middle)) trims = false;
+    return Stored(trims, head, middle, tail, headEndedLine);
+  }
+  // Whether `text` as line `line` of the model, after the model's lines above it, ends inside
+  // a string, worked out by a scan from the first line.
+  bool EndsInString(int line, const std::string& text) {
+    TSQLHighlighter& scanner = fixture_.fresh;
+    scanner.ClearRange();
+    for (int i = 0; i + 1 < line; ++i) {
+      scanner.StartLine(model_[std::size_t(i)], i);
+      scanner.ScanToLineEnd();
+    }
+    scanner.StartLine(text, line - 1);
+    scanner.ScanToLineEnd();
+    const auto range = std::uint8_t(scanner.CurrentRange());
+    return range == rangeString || range == rangeQString;
+  }
   bool Chance(int percent) { return Pick(100) < percent; }
 
   int LineLength(int line) const {
@@ -378,8 +401,8 @@ class EditingRun {
       std::string& line = model_[std::size_t(first.Line - 1)];
       const std::string lastLine = model_[std::size_t(last.Line - 1)];
       const bool headEndedLine = first.Char - 1 >= int(line.size());
-      line = Stored(trimsJoins, line.substr(0, std::size_t(first.Char - 1)), {},
-                    lastLine.substr(std::size_t(last.Char - 1)), headEndedLine);
+      line = StoredAt(first.Line, trimsJoins, line.substr(0, std::size_t(first.Char - 1)), {},
+                      lastLine.substr(std::size_t(last.Char - 1)), headEndedLine);
       model_.erase(model_.begin() + first.Line, model_.begin() + last.Line);
       MarksDeleted(first.Line, last.Line - first.Line);
     };
@@ -407,13 +430,14 @@ class EditingRun {
           const std::size_t split = std::min(at, s.size());
           std::string middle(at - split, ' ');
           middle += ch;
-          s = Stored(trims, s.substr(0, split), middle, s.substr(split), split == s.size());
+          s = StoredAt(first.Line, trims, s.substr(0, split), middle, s.substr(split),
+                       split == s.size());
           linesKept();
         } else if (!selected && inText && c <= int(model_[std::size_t(line - 1)].size())) {
           std::string& s = model_[std::size_t(line - 1)];
           const std::size_t at = std::size_t(c - 1);
-          s = Stored(trims, s.substr(0, at), std::string(1, ch), s.substr(insert ? at : at + 1),
-                     false);
+          s = StoredAt(line, trims, s.substr(0, at), std::string(1, ch),
+                       s.substr(insert ? at : at + 1), false);
           linesKept();
         } else {
           Resync();
@@ -436,8 +460,8 @@ class EditingRun {
                    !AllBlank(std::string_view(model_[std::size_t(line - 1)]).substr(
                        0, std::size_t(c - 1)))) {
           std::string& s = model_[std::size_t(line - 1)];
-          s = Stored(trims, s.substr(0, std::size_t(c - 2)), {}, s.substr(std::size_t(c - 1)),
-                     false);
+          s = StoredAt(line, trims, s.substr(0, std::size_t(c - 2)), {},
+                       s.substr(std::size_t(c - 1)), false);
           linesKept();
         } else {
           Resync();
@@ -452,7 +476,8 @@ class EditingRun {
           linesKept();
         } else if (!selected && inText && c <= int(model_[std::size_t(line - 1)].size())) {
           std::string& s = model_[std::size_t(line - 1)];
-          s = Stored(trims, s.substr(0, std::size_t(c - 1)), {}, s.substr(std::size_t(c)), false);
+          s = StoredAt(line, trims, s.substr(0, std::size_t(c - 1)), {}, s.substr(std::size_t(c)),
+                       false);
           linesKept();
         } else if (!selected && inText && c == int(model_[std::size_t(line - 1)].size()) + 1 &&
                    line < int(model_.size())) {

@@ -33,8 +33,18 @@ class TabsTest : public CommandTableTest {
     editor.ProcessCommand(ecUndo, '\0', nullptr);
     EXPECT_EQ(LinesOf(editor), before) << "after one undo";
     EXPECT_FALSE(editor.UndoAvailable()) << "the command took more than one undo step";
+    ExpectSelection(c.before, "after one undo");
     editor.ProcessCommand(ecRedo, '\0', nullptr);
     EXPECT_EQ(LinesOf(editor), after) << "after one redo";
+    ExpectSelection(c.after, "after one redo");
+  }
+
+  // The history gives a selection over lines back as the picture has it, either way round.
+  void ExpectSelection(const char* picture, const char* when) {
+    const CaretPicture p = ParseCaretPicture(picture);
+    if (p.first.Line == p.last.Line) return;
+    EXPECT_EQ(editor.SelectionFirst(), p.first) << when;
+    EXPECT_EQ(editor.SelectionLast(), p.last) << when;
   }
 };
 
@@ -67,8 +77,13 @@ const CommandCase kTabCases[] = {
     {"SmartWithoutAReferenceTakesATab", "|x", ecTab, "\t|x", kSmartRealTabs},
     // A selection: replaced by the blanks, or its lines indented with eoTabIndent.
     {"SelectionReplacedByBlanks", "ab[cd\nef]|gh", ecTab, "ab      |gh"},
+    // A selection from a line's start keeps the new indentation: a copy takes it along.
     {"TabIndentShiftsTheLines", "x\n[abc\ndef\nghi\n]|jkl", ecTab,
-     "x\n        [abc\n        def\n        ghi\n]|jkl", kIndent},
+     "x\n[        abc\n        def\n        ghi\n]|jkl", kIndent},
+    {"TabIndentSelectedUpwards", "[|abc\ndef]\nghi", ecTab, "[|\tabc\n\tdef]\nghi",
+     kIndentRealTabs},
+    {"TabIndentFromLineStartToMidLine", "x\n[abc\nde]|f", ecTab, "x\n[\tabc\n\tde]|f",
+     kIndentRealTabs},
     {"TabIndentWholeLineKeepsColumnOne", "[abc]|", ecTab, "[        abc]|", kIndent},
     {"TabIndentWithinALineStillTypesBlanks", "ab[cd]|gh", ecTab, "ab      |gh", kIndent},
     {"TabIndentPartialLines", "a[bc\nde]|f", ecTab, "\ta[bc\n\tde]|f", kIndentRealTabs},
@@ -87,12 +102,19 @@ const CommandCase kTabCases[] = {
     {"ShiftTabIndentUnindents", "[   a\n          b\n\tc]|", ecShiftTab, "[a\n  b\nc]|", kIndent},
     // Block indentation.
     {"BlockIndentWithoutSelection", "a|b", ecBlockIndent, "a|b"},
-    {"BlockIndentLeavesTheLineAfter", "[ab\n]|cd", ecBlockIndent, "        [ab\n]|cd"},
+    {"BlockIndentLeavesTheLineAfter", "[ab\n]|cd", ecBlockIndent, "[        ab\n]|cd"},
+    {"BlockIndentUpwardsFromLineStart", "[|ab\ncd\n]ef", ecBlockIndent,
+     "[|        ab\n        cd\n]ef"},
     {"BlockIndentWithTabs", "a[b\nc]|d", ecBlockIndent, "\ta[b\n\tc]|d", kRealTabs},
     {"BlockUnindentCounts", "[   a\n          b\n\tc]|", ecBlockUnindent, "[a\n  b\nc]|"},
     {"BlockUnindentSpacesThenTab", "[  \tx\n]|y", ecBlockUnindent, "[x\n]|y"},
     {"BlockUnindentNothingToTake", "[ab\ncd]|", ecBlockUnindent, "[ab\ncd]|"},
     {"BlockUnindentCaretAtTheStart", "[|    ab\n    cd]", ecBlockUnindent, "[|ab\ncd]"},
+    {"BlockUnindentFromInsideTheIndentation", "  [  ab\n  cd]|", ecBlockUnindent,
+     "[ab\ncd]|"},
+    {"BlockUnindentShorterFirstLine", "  [ab\n        cd]|", ecBlockUnindent,
+     "[ab\ncd]|"},
+    {"BlockUnindentFromInsideTheText", "  x[ab\n  cd]|", ecBlockUnindent, "x[ab\ncd]|"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tabs, TabsTest, ::testing::ValuesIn(kTabCases), CaseName);
@@ -126,6 +148,16 @@ TEST_F(TabModesTest, NothingChangesWhileReadOnly) {
     editor.ProcessCommand(command, '\0', nullptr);
   EXPECT_EQ(CaretPictureOf(editor), "[ab\n  cd]|");
   EXPECT_FALSE(editor.UndoAvailable());
+}
+
+// The selection's anchor stays where it was: Shift+Down after Tab on lines selected upwards
+// gives up the top line, as it would have before.
+TEST_F(TabModesTest, IndentKeepsTheAnchor) {
+  SetOption(eoTabIndent, true);
+  SetCaretPicture(editor, "x\n[|abc\ndef\n]ghi");
+  editor.ProcessCommand(ecTab, '\0', nullptr);
+  editor.ProcessCommand(ecSelDown, '\0', nullptr);
+  EXPECT_EQ(CaretPictureOf(editor), "x\n        abc\n[|        def\n]ghi");
 }
 
 // Indenting and unindenting many lines and undoing it all gives back every byte, tabs and

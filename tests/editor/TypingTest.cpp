@@ -9,6 +9,7 @@
 #include "CommandCases.h"
 #include "EditorFixture.h"
 #include "editor/VelEditMarks.h"
+#include "highlight/VelHighlighterSQL.h"
 #include "text/CodePage.h"
 
 namespace vel::test {
@@ -26,11 +27,14 @@ struct TypingCase {
   bool overwrite = false;
 };
 
-std::string TypingCaseName(const ::testing::TestParamInfo<TypingCase>& info) {
-  std::string name = info.param.name;
+std::string TestNameOf(std::string name) {
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
+}
+
+std::string TypingCaseName(const ::testing::TestParamInfo<TypingCase>& info) {
+  return TestNameOf(info.param.name);
 }
 
 class TypingTableTest : public EditorFixture, public ::testing::WithParamInterface<TypingCase> {
@@ -151,6 +155,73 @@ const TypingCase kCaseCases[] = {
     {"toggle the selection", "[aBc]| d", ecToggleCase, 0, "[AbC]| d"},
 };
 INSTANTIATE_TEST_SUITE_P(Case, TypingTableTest, ::testing::ValuesIn(kCaseCases), TypingCaseName);
+
+// ---- Trailing blanks in strings ----
+
+// Blanks typed at the end of a line that ends inside a string going on to the next line are
+// part of the string: the trim leaves them. Keys: a character each, '\n' Enter, '\b'
+// Backspace.
+struct LiteralBlanksCase {
+  const char* name;
+  const char* before;
+  const char* keys;
+  const char* after;
+  bool highlighted = true;
+};
+
+class LiteralBlanksTest : public EditorFixture,
+                          public ::testing::WithParamInterface<LiteralBlanksCase> {
+ protected:
+  LiteralBlanksTest() { highlighter.SetSQLDialect(sqlOracle); }
+  ~LiteralBlanksTest() override { editor.SetHighlighter(nullptr); }
+
+  void Type(const char* keys) {
+    for (const char* k = keys; *k; ++k) {
+      if (*k == '\n')
+        editor.ProcessCommand(ecLineBreak, '\0', nullptr);
+      else if (*k == '\b')
+        editor.ProcessCommand(ecDeleteLastChar, '\0', nullptr);
+      else
+        editor.ProcessCommand(ecChar, *k, nullptr);
+    }
+  }
+
+  TCodePageScope codePage{TCodePage::SingleByte()};
+  TSQLHighlighter highlighter;
+};
+
+TEST_P(LiteralBlanksTest, TrimLeavesBlanksInStrings) {
+  const LiteralBlanksCase& c = GetParam();
+  editor.SetOptions(DefaultOptions);
+  ASSERT_TRUE(editor.Options().Contains(eoTrimTrailingSpaces));
+  if (c.highlighted) editor.SetHighlighter(&highlighter);
+  SetCaretPicture(editor, c.before);
+  Type(c.keys);
+  EXPECT_EQ(CaretPictureOf(editor), c.after);
+  // The history gives back what was there and then exactly what the keys made.
+  const std::string typed = TextOf(editor);
+  while (editor.UndoAvailable()) editor.ProcessCommand(ecUndo, '\0', nullptr);
+  EXPECT_EQ(TextOf(editor), TextOf(ParseCaretPicture(c.before).lines));
+  while (editor.RedoAvailable()) editor.ProcessCommand(ecRedo, '\0', nullptr);
+  EXPECT_EQ(TextOf(editor), typed);
+}
+
+const LiteralBlanksCase kLiteralBlanksCases[] = {
+    {"q-quote on the last line", "end;|", "\nx := q'[abc   \n", "end;\nx := q'[abc   \n|"},
+    {"q-quote before other lines", "|\nend;", "x := q'[abc   \n", "x := q'[abc   \n|\nend;"},
+    {"string", "end;|", "\nx := 'abc   \n", "end;\nx := 'abc   \n|"},
+    {"string begun above", "x := 'abc|", "\ndef  \n", "x := 'abc\ndef  \n|"},
+    {"enter inside the string", "x := 'ab  |cd'", "\n", "x := 'ab  \n|cd'"},
+    {"backspace inside the string", "x := 'ab  c|", "\b", "x := 'ab  |"},
+    {"closed string is trimmed", "end;|", "\nx := 'abc'   \n", "end;\nx := 'abc'\n|"},
+    {"closed q-quote is trimmed", "|", "x := q'[a]'  \n", "x := q'[a]'\n|"},
+    {"block comment is trimmed", "end;|", "\n/* abc   \n", "end;\n/* abc\n|"},
+    {"line comment is trimmed", "|", "-- 'abc   \n", "-- 'abc\n|"},
+    {"backspace outside a string", "x := ab  c|", "\b", "x := ab~~|"},
+    {"without a highlighter", "end;|", "\nx := 'abc   \n", "end;\nx := 'abc\n|", false},
+};
+INSTANTIATE_TEST_SUITE_P(Typing, LiteralBlanksTest, ::testing::ValuesIn(kLiteralBlanksCases),
+                         [](const auto& info) { return TestNameOf(info.param.name); });
 
 // ---- What the commands record ----
 

@@ -137,6 +137,54 @@ const RoundTripCase kDeleteCases[] = {
 INSTANTIATE_TEST_SUITE_P(UndoRedo, DeleteRoundTrip, ::testing::ValuesIn(kDeleteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The whole text replaced, as a reload from disk does ----
+
+struct ReplaceAllCase {
+  const char* name;
+  TVelSelectionMode mode;
+  const char* before;    // the text with the caret and selection the reload found
+  const char* bytes;     // the file's bytes
+  const char* replaced;  // the new text with its caret
+  const char* undone;    // the old text, the caret where it was and nothing selected
+};
+
+class ReplaceAllRoundTrip : public UndoFixture,
+                            public ::testing::WithParamInterface<ReplaceAllCase> {};
+
+// Undo gives the old text back without selecting it all, or the next key would replace it.
+TEST_P(ReplaceAllRoundTrip, UndoAndRedoPutTheCaretWhereItWas) {
+  const ReplaceAllCase& c = GetParam();
+  Load(c.mode, c.before);
+  const std::string old = editor.Lines().SavedText();
+  editor.ReplaceAllText(c.bytes);
+  EXPECT_EQ(CaretPictureOf(editor), c.replaced);
+  const std::string replaced = editor.Lines().SavedText();  // with the file's breaks
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    editor.PerformUndo();
+    EXPECT_EQ(CaretPictureOf(editor), c.undone);
+    EXPECT_EQ(editor.Lines().SavedText(), old);
+    EXPECT_FALSE(editor.UndoAvailable());
+    editor.PerformRedo();
+    EXPECT_EQ(CaretPictureOf(editor), c.replaced);
+    EXPECT_EQ(editor.Lines().SavedText(), replaced);
+    EXPECT_EQ(editor.SelectionMode(), c.mode);
+  }
+}
+
+const ReplaceAllCase kReplaceAllCases[] = {
+    {"CaretKeepsLineAndColumn", smNormal, "ab\ncd|e\nf", "1\n234\n5\n6\n", "1\n23|4\n5\n6",
+     "ab\ncd|e\nf"},
+    {"ShorterLineAndText", smNormal, "a\nb\nc\nd|dd", "one\r\nt\r\n", "one\nt|",
+     "a\nb\nc\nd|dd"},
+    {"SelectionIsNotKept", smNormal, "a[bc]|d\ne", "x\ny", "x|\ny", "abc|d\ne"},
+    {"ColumnMode", smColumn, "abc\nd|ef", "1\n2\n3", "1\n2|\n3", "abc\nd|ef"},
+    {"FromEmpty", smNormal, "|", "a\nb\n", "|a\nb", "|"},
+};
+
+INSTANTIATE_TEST_SUITE_P(UndoRedo, ReplaceAllRoundTrip, ::testing::ValuesIn(kReplaceAllCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Grouping ----
 
 // A deletion can join stray bytes into one character (a lone UTF-8 lead byte and the

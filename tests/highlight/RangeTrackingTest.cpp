@@ -57,6 +57,8 @@ class CommentHighlighter final : public TVelCustomHighlighter {
   }
   void RestoreRange(TRangeState value) override { range_ = value; }
   void ClearRange() override { range_ = 0; }
+  // Its comments stand in for strings: blanks at the end of a line inside one are text.
+  bool IsLiteralRange(TRangeState value) const override { return value == 1; }
 
   std::vector<int> scanned;  // line indexes given to StartLine, in order
 
@@ -256,6 +258,48 @@ TEST_F(RangeTrackingTest, AutoSizeMaxLeftCharGrowsWithLongLines) {
   EXPECT_EQ(editor.MaxLeftChar(), 23);
 }
 
+// The trim of blanks an edit leaves at a line's end asks how the line ends: the state kept at
+// the next line's start, which the edit has worked out, or for the last line a scan of it.
+// After a first keystroke on the line, the next scans that line and no other.
+TEST_F(RangeTrackingTest, TrimmingAsksOnlyTheEditedLine) {
+  constexpr int K = TRangeStates::kSpacing;
+  const struct {
+    const char* name;
+    int line;  // 0-based; from K + 9 on, lines start inside a comment
+    const char* text;
+    char key;  // typed twice, at the line's end
+    const char* stored;
+  } cases[] = {
+      {"blanks in a literal", K + 20, "x", ' ', "x  "},
+      {"blanks elsewhere", 10, "line", ' ', "line"},
+      {"blanks in a literal on the last line", 3 * K - 1, "x", ' ', "x  "},
+      {"backspace to blanks in a literal", K + 20, "x  yz", '\b', "x  "},
+      {"backspace to blanks elsewhere", 10, "x  yz", '\b', "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill(3 * K);
+    editor.Lines().Put(K + 8, "/* open");
+    editor.Lines().Put(c.line, c.text);
+    Attach();
+    SetOption(eoTrimTrailingSpaces, true);
+    editor.SetCaretPos({int(std::string_view(c.text).size()) + 1, c.line + 1});
+    auto press = [&] {
+      if (c.key == '\b')
+        editor.ProcessCommand(ecDeleteLastChar, '\0', nullptr);
+      else
+        editor.ProcessCommand(ecChar, c.key, nullptr);
+    };
+    press();
+    highlighter.scanned.clear();
+    press();
+    EXPECT_EQ(editor.Lines().Get(c.line), c.stored);
+    EXPECT_FALSE(highlighter.scanned.empty());
+    EXPECT_LE(highlighter.scanned.size(), 2u);
+    for (int line : highlighter.scanned) EXPECT_EQ(line, c.line);
+    editor.SetHighlighter(nullptr);
+  }
+}
 
 // A load appends inside one update: nothing is scanned until something needs the states.
 class LazyRangesTest : public RangeTrackingTest {

@@ -93,6 +93,27 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(COMMENT "x */" SPACE " " IDENT "y")", N}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A line ending in a string or an Oracle q-string ends inside a literal, whose blanks are text;
+// in a comment or elsewhere it does not.
+TEST(SqlLiteralRanges, StringsAreLiteralsCommentsAreNot) {
+  const struct {
+    TSQLDialect dialect;
+    TRangeState range;
+    bool literal;
+  } cases[] = {
+      {O, N, false},       {O, C, false},    {O, S, true},
+      {O, QB, true},       {O, 3, false},    {O, 0x100 | S, true},
+      {sqlMySQL, S, true}, {sqlStandard, C, false},
+      {sqlStandard, QB, false},  // elsewhere a q-string state scans as normal
+  };
+  for (const auto& c : cases) {
+    TSQLHighlighter hl;
+    hl.SetSQLDialect(c.dialect);
+    EXPECT_EQ(hl.IsLiteralRange(c.range), c.literal)
+        << "dialect " << int(c.dialect) << ", range " << c.range;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Oracle, SqlScanTest,
     testing::Values(

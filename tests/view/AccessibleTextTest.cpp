@@ -59,6 +59,27 @@ TEST_F(AccessibleTextTest, OffsetsCountUtf16UnitsAndOneUnitPerBreak) {
   EXPECT_EQ(text.Text(6, 7), "\n");
 }
 
+// Three-byte characters ("€", CJK) are one unit each: the offsets after them keep their place.
+TEST_F(AccessibleTextTest, ThreeByteCharactersAreOneUnitEach) {
+  Load("\xE2\x82\xAC" "5 \xE4\xB8\xAD\xE6\x96\x87" "x\n\xE2\x82\xAC\xE2\x82\xAC" "y");
+  EXPECT_EQ(text.Length(), 6 + 1 + 3);
+  const struct {
+    std::int64_t offset;
+    TextPoint point;
+  } cases[] = {
+      {0, {1, 1}},  {1, {4, 1}}, {2, {5, 1}}, {3, {6, 1}}, {4, {9, 1}},  {5, {12, 1}},
+      {6, {13, 1}}, {7, {1, 2}}, {8, {4, 2}}, {9, {7, 2}}, {10, {8, 2}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text.PointOf(c.offset), c.point) << c.offset;
+    EXPECT_EQ(text.OffsetOf(c.point), c.offset) << c.offset;
+  }
+  EXPECT_EQ(text.Text(4, 9), "\xE6\x96\x87" "x\n\xE2\x82\xAC\xE2\x82\xAC");
+  std::int64_t start = 0, end = 0;
+  ASSERT_TRUE(text.SegmentAt(9, TTextBoundary::Character, start, end));
+  EXPECT_EQ(text.Text(start, end), "y");
+}
+
 TEST_F(AccessibleTextTest, SegmentsByCharacterWordAndLine) {
   Load("select  e.name,\r\n\xF0\x9D\x84\x9E" "ab x\n");
   struct {
@@ -116,6 +137,33 @@ TEST_F(AccessibleTextTest, CaretAndSelectionAreTheEditorsOwn) {
   EXPECT_EQ(text.Text(start, end), "sel\xC3\xA9" "ct\n\xF0\x9D\x84\x9E x\n");
   text.RemoveSelection();
   EXPECT_FALSE(editor.HasSelection());
+}
+
+// Set where it already stands, with the view scrolled away, the caret still comes into view.
+TEST_F(AccessibleTextTest, CaretSetWhereItIsComesIntoView) {
+  std::string bytes;
+  for (int i = 1; i <= 100; ++i) bytes += (i == 60 ? std::string(200, 'x') : "line") + "\n";
+  Load(bytes);
+  const TextPoint caret{150, 60};
+  const struct {
+    const char* name;
+    void (*set)(TAccessibleText&, std::int64_t);
+  } entries[] = {
+      {"caret", [](TAccessibleText& t, std::int64_t at) { t.SetCaretOffset(at); }},
+      {"selection", [](TAccessibleText& t, std::int64_t at) { t.SetSelection(at, at); }},
+  };
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    editor.PlaceCaretAndSelection(caret, caret, caret);
+    editor.SetTopLine(1);
+    editor.SetFirstVisibleColumn(1);
+    entry.set(text, text.OffsetOf(caret));
+    EXPECT_EQ(editor.CaretPos(), caret);
+    EXPECT_LE(editor.TopLine(), 60);
+    EXPECT_GT(editor.TopLine() + editor.VisibleLineCount(), 60);
+    EXPECT_LE(editor.FirstVisibleColumn(), 150);
+    EXPECT_GT(editor.FirstVisibleColumn() + editor.VisibleColumnCount(), 150);
+  }
 }
 
 TEST_F(AccessibleTextTest, EditsAreUndoableAndRefusedWhileReadOnly) {

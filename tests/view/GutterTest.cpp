@@ -251,8 +251,10 @@ class GutterTest : public ::testing::Test {
     editor.Lines().EndUpdate();
   }
 
-  // The 36-pixel gutter of three digit cells.
+  // The 36-pixel gutter of three digit cells. Without glyphs: beside them the numbers need
+  // room the left offset of 8 does not leave.
   void ShowThreeDigits() {
+    editor.BookMarkOptions().SetGlyphsVisible(false);
     TVelGutter& g = editor.Gutter();
     g.SetShowLineNumbers(true);
     g.SetDigitCount(3);
@@ -606,6 +608,67 @@ TEST_F(GutterTest, BuiltInGlyphsSkipBadIndicesAndShareNoLine) {
   editor.BookMarkOptions().SetGlyphsVisible(false);
   Paint(1, 5);
   EXPECT_EQ(canvas.Count(CanvasCallKind::DrawBitmap), 0);
+}
+
+// ---- Numbers beside the glyphs ----
+
+// The widest number starts at the left offset; where a line's first glyph would reach it, the
+// gutter widens so that the number keeps clear of the glyph.
+struct GlyphRoomCase {
+  const char* name;
+  int leftOffset;
+  int leftMargin;
+  int imageWidth;  // of an image list; 0: the built-in glyphs alone
+  bool glyphsVisible;
+  int width;  // of the gutter of three digit cells of 8 pixels
+};
+
+class GlyphRoomTest : public GutterTest, public ::testing::WithParamInterface<GlyphRoomCase> {};
+
+TEST_P(GlyphRoomTest, GutterLeavesRoomBetweenGlyphAndNumber) {
+  const GlyphRoomCase& c = GetParam();
+  TImageList images(c.imageWidth, 14);
+  TVelBookMarkOpt& options = editor.BookMarkOptions();
+  options.SetLeftMargin(c.leftMargin);
+  options.SetGlyphsVisible(c.glyphsVisible);
+  if (c.imageWidth > 0) options.SetBookmarkImages(&images);
+  TVelGutter& g = editor.Gutter();
+  g.SetShowLineNumbers(true);
+  g.SetDigitCount(3);
+  g.SetLeftOffset(c.leftOffset);
+  EXPECT_EQ(editor.GutterWidth(), c.width);
+  EXPECT_EQ(editor.TextOffset(), c.width + 2);
+  options.SetBookmarkImages(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GlyphRoomTest,
+    ::testing::Values(GlyphRoomCase{"NarrowOffsetWidens", 8, 2, 0, true, 16 + 2 + 24 + 2},
+                      GlyphRoomCase{"DefaultOffsetIsClearAlready", 16, 2, 0, true, 44},
+                      GlyphRoomCase{"WideOffsetStays", 24, 2, 0, true, 24 + 2 + 24 + 2},
+                      GlyphRoomCase{"HiddenGlyphsTakeNoRoom", 8, 2, 0, false, 36},
+                      GlyphRoomCase{"LeftMarginCounts", 8, 6, 0, true, 20 + 2 + 24 + 2},
+                      GlyphRoomCase{"WiderImagesCount", 8, 2, 20, true, 25 + 2 + 24 + 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The main window's gutter: bookmark 1 on line 100 must not read "1100".
+TEST_F(GutterTest, BookmarkGlyphKeepsClearOfAThreeDigitNumber) {
+  ShowThreeDigits();
+  editor.BookMarkOptions().SetGlyphsVisible(true);
+  editor.Gutter().Font().SetName("Courier New");
+  editor.Gutter().Font().SetHeight(-11);
+  SetLineCount(120);
+  editor.SetTopLine(95);
+  AddMark(100, 1, 1);
+  TTextDrawer keeper(0, &editor.Gutter().Font());
+  Paint(95, 105);
+  auto glyphs = canvas.CallsOf(CanvasCallKind::DrawBitmap);
+  ASSERT_EQ(glyphs.size(), 1u);
+  const CanvasCall* number = nullptr;
+  for (const CanvasCall* call : Numbers())
+    if (call->Text == "100") number = call;
+  ASSERT_NE(number, nullptr);
+  EXPECT_GE(number->X - glyphs[0]->Rect.Right, 3);
 }
 
 // ---- Image list glyphs ----
