@@ -105,14 +105,28 @@ void TFrmMain::FormShow() {
   absolutePath_ = AbsolutePath(fileName_);
   if (!fileName_.empty() && OnTitleChange) OnTitleChange();
   std::string recovered;
-  if (RecoverText(recovered)) {
+  TextPoint caret{1, 1};
+  if (RecoverText(recovered, caret)) {
     preparedLoad_.reset();  // the text is the journal's
-    // The file as it is on disk now, for the checks before a save; the text is the journal's.
+    // The file as it is on disk now, for the checks before a save, and the text an undo of
+    // the recovery gives back: the file's bytes, or none where there is no file.
     loaded_ = IdentityOfFile(fileName_);
     std::string disk;
-    if (loaded_.Exists && ReadWholeFile(fileName_, disk)) loadedCrc_ = Crc32c(disk);
-    TViewStream text(recovered);
-    txtEditor_->Lines().LoadFromStream(text);
+    const bool diskRead = loaded_.Exists && ReadWholeFile(fileName_, disk);
+    if (diskRead) loadedCrc_ = Crc32c(disk);
+    TVelEdit& editor = *txtEditor_;
+    if (diskRead || !loaded_.Exists) {
+      TViewStream text(disk);
+      editor.Lines().LoadFromStream(text);
+      editor.SetCaretPos(caret);
+      // One undo step takes the recovered edits back; its caret is at the last of them.
+      editor.ReplaceAllText(recovered, caret);
+    } else {
+      // A file there but unreadable: no text to go back to.
+      TViewStream text(recovered);
+      editor.Lines().LoadFromStream(text);
+      editor.SetCaretPos(caret);
+    }
     std::string().swap(recovered);
     newFile_ = !loaded_.Exists && IsNewFile(fileName_);
     StartJournal(true);
@@ -123,7 +137,7 @@ void TFrmMain::FormShow() {
   LoadFile();
 }
 
-bool TFrmMain::RecoverText(std::string& text) {
+bool TFrmMain::RecoverText(std::string& text, TextPoint& caret) {
   if (!fileName_.empty()) {
     const TSaveRepair repair = RepairInterruptedSave(fileName_);
     // Whatever the repair did or found, the bytes read ahead may not be the file's now.
@@ -143,6 +157,7 @@ bool TFrmMain::RecoverText(std::string& text) {
     return false;
   }
   text = std::move(probe.Text);
+  caret = {int(probe.LastEdit.Offset) + 1, probe.LastEdit.Line + 1};
   return true;
 }
 
@@ -183,15 +198,18 @@ void TFrmMain::LoadFile() {
 }
 
 void TFrmMain::StartJournal(bool recovered) {
-  journal_ = std::make_unique<TRecoveryJournal>(txtEditor_->Lines(), RecoveryFolder(),
-                                                absolutePath_, loaded_, loadedCrc_);
+  std::string problem;
+  std::string folder = RecoveryFolder(&problem);
+  journal_ = std::make_unique<TRecoveryJournal>(txtEditor_->Lines(), std::move(folder),
+                                                absolutePath_, loaded_, loadedCrc_,
+                                                std::move(problem));
   if (journalInUse_) journal_->Disable();
   else if (recovered) journal_->StartNow();
 }
 
-void TFrmMain::SetModified() {
-  if (modified_) return;
-  modified_ = true;
+void TFrmMain::SetModified(bool modified) {
+  if (modified_ == modified) return;
+  modified_ = modified;
   if (OnTitleChange) OnTitleChange();
 }
 
@@ -253,6 +271,8 @@ void TFrmMain::CheckDisk() {
   TVelEdit& editor = *txtEditor_;
   const int caretLine = editor.CaretPos().Line;
   const int topLine = editor.TopLine();
+  // A journal kept since a reload holds nothing but the file's old text.
+  if (journal_) journal_->Remove();
   journal_.reset();
   try {
     editor.Lines().LoadFromFile(fileName_);
@@ -281,6 +301,8 @@ void TFrmMain::ReloadFromDisk() {
   txtEditor_->ReplaceAllText(bytes);
   loaded_ = IdentityOfFile(fileName_);
   loadedCrc_ = Crc32c(bytes);
+  // The text is the file's: nothing to save. Its undo makes it modified again.
+  SetModified(false);
   UpdateStatusLine();
 }
 
@@ -331,7 +353,11 @@ std::string TFrmMain::Title(const std::string& home) const {
 
 void TFrmMain::FormCloseQuery(bool& canClose) {
   // A failed save raises, which abandons the close.
-  if (!modified_) return;
+  if (!modified_) {
+    // The text is the file's (a reload's journal may be left): nothing to recover.
+    if (journal_) journal_->Remove();
+    return;
+  }
   const TFlagScope asking(asking_);
   switch (Dialogs().MessageBox("SQL be modified,Save it?", "Information", mbYesNo)) {
     case mrYes:

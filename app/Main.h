@@ -96,12 +96,13 @@ class TFrmMain {
   void ApplyForm(const TFormObject& form);
   void UpdateStatusLine();
   // Puts back what an interrupted save left, and offers back a journal's unsaved changes;
-  // returns the text to show instead of the file's, if the user takes it.
-  bool RecoverText(std::string& text);
+  // returns the text to show instead of the file's, if the user takes it, and where its last
+  // edit was.
+  bool RecoverText(std::string& text, TextPoint& caret);
   void LoadFile();
   // Watches the text as it now is, the file as `loaded_` describes it.
   void StartJournal(bool recovered);
-  void SetModified();
+  void SetModified(bool modified = true);
   // What was just loaded, to know the file again: a later change by another program, a
   // journal's starting text.
   void RememberLoad();

@@ -22,7 +22,13 @@ std::string Replay(std::string_view bytes, std::size_t& applied) {
   vel::TMemoryStream in;
   in.SetData(std::string(contents.Base));
   lines.LoadFromStream(in);
-  applied = vel::ReplayEdits(lines, contents.Edits);
+  vel::TTextPlace last{-1, 0};
+  applied = vel::ReplayEdits(lines, contents.Edits, &last);
+  // Where the last edit ended is a place in the text, as the caret goes there.
+  const bool inText = lines.Count() == 0 ? last == vel::TTextPlace{}
+                                         : last.Line >= 0 && last.Line < lines.Count() &&
+                                               last.Offset <= lines.Get(last.Line).size();
+  if (applied > 0 && !inText) std::abort();
   vel::TMemoryStream out;
   lines.SaveToStream(out);
   return out.Data();

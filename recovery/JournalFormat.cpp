@@ -1,5 +1,6 @@
 #include "recovery/JournalFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -115,6 +116,54 @@ bool NextRecord(std::string_view bytes, std::size_t& at, std::uint64_t sequence,
   return true;
 }
 
+// How many units two runs of lines have in common at their ends, a unit being a byte or the
+// break after a line. `before(i)` and `after(i)` give a line's bytes and break; `before` also
+// reaches back to `beforeFrom` (< 0: into the lines above a change, which both runs share,
+// so that a line put in after one like it is found after it).
+template <class Before, class After>
+std::uint64_t CommonTail(int beforeFrom, int beforeCount, Before before, int afterCount,
+                         After after) {
+  std::uint64_t tail = 0;
+  for (int i = beforeCount - 1, j = afterCount - 1; i >= beforeFrom && j >= 0; --i, --j) {
+    const auto [x, xBreak] = before(i);
+    const auto [y, yBreak] = after(j);
+    if (xBreak != yBreak) break;
+    const std::size_t shorter = std::min(x.size(), y.size());
+    std::size_t n = 0;
+    while (n < shorter && x[x.size() - 1 - n] == y[y.size() - 1 - n]) ++n;
+    tail += 1 + n;
+    // One line ends before the other: a break meets a byte.
+    if (n < x.size() || n < y.size()) break;
+  }
+  return tail;
+}
+
+// The place `tail` units before the end of lines [first, first + count), which `after(i)`
+// gives from 0.
+template <class After>
+TTextPlace PlaceBeforeTail(int first, int count, After after, std::uint64_t tail) {
+  std::uint64_t total = 0;
+  for (int i = 0; i < count; ++i) total += after(i).first.size() + 1;
+  std::uint64_t at = total - std::min(tail, total);
+  for (int i = 0; i < count; ++i) {
+    const std::size_t size = after(i).first.size();
+    if (at <= size) return {first + i, std::size_t(at)};
+    at -= size + 1;
+  }
+  return {first + count, 0};
+}
+
+// A place past the text's end (the change took its last lines) goes to the end of its last line.
+TTextPlace InText(const TVelEditStringList& lines, TTextPlace place) {
+  if (lines.Count() == 0) return {};
+  if (place.Line >= lines.Count()) {
+    place.Line = lines.Count() - 1;
+    place.Offset = lines.Get(place.Line).size();
+  }
+  place.Offset = std::min(place.Offset, lines.Get(place.Line).size());
+  return place;
+}
+
 }  // namespace
 
 void AppendRecord(std::string& out, std::uint64_t sequence, TJournalRecordType type,
@@ -202,9 +251,11 @@ TJournalContents ReadJournal(std::string_view bytes) {
   return contents;
 }
 
-std::size_t ReplayEdits(TVelEditStringList& lines, const std::vector<std::string_view>& edits) {
+std::size_t ReplayEdits(TVelEditStringList& lines, const std::vector<std::string_view>& edits,
+                        TTextPlace* lastEdit) {
   std::size_t applied = 0;
   std::string text;
+  TTextPlace place;
   for (std::string_view edit : edits) {
     TReader in(edit.substr(1));
     const std::uint64_t count = std::uint64_t(lines.Count());
@@ -220,6 +271,16 @@ std::size_t ReplayEdits(TVelEditStringList& lines, const std::vector<std::string
         newLines.emplace_back(TVelLineBreakStyle(lineBreak), bytes);
       }
       if (newLines.size() != added || !in.AtEnd()) break;
+      // The old lines, and those above them, are compared before they go.
+      const auto oldLine = [&](int i) {
+        return std::pair(lines.Get(int(first) + i), lines.LineBreak(int(first) + i));
+      };
+      const auto newLine = [&](int i) {
+        return std::pair(newLines[std::size_t(i)].second, newLines[std::size_t(i)].first);
+      };
+      place = PlaceBeforeTail(int(first), int(added), newLine,
+                              CommonTail(-int(first), int(removed), oldLine, int(added),
+                                         newLine));
       lines.BeginUpdate();
       lines.RemoveLines(int(first), int(removed));
       for (std::size_t i = 0; i < newLines.size(); ++i) {
@@ -237,12 +298,23 @@ std::size_t ReplayEdits(TVelEditStringList& lines, const std::vector<std::string
       text.append(inserted);
       text.append(old.substr(from + removed));
       lines.Put(int(line), text);
+      place = {int(line), std::size_t(from + inserted.size())};
     } else {
       break;
     }
     ++applied;
   }
+  if (lastEdit && applied > 0) *lastEdit = InText(lines, place);
   return applied;
+}
+
+TTextPlace EndOfChange(const TVelEditStringList& before, const TVelEditStringList& after) {
+  const auto line = [](const TVelEditStringList& lines) {
+    return [&lines](int i) { return std::pair(lines.Get(i), lines.LineBreak(i)); };
+  };
+  const std::uint64_t tail =
+      CommonTail(0, before.Count(), line(before), after.Count(), line(after));
+  return InText(after, PlaceBeforeTail(0, after.Count(), line(after), tail));
 }
 
 }  // namespace vel

@@ -60,10 +60,22 @@ struct TJournalContents {
   bool Damaged = false;
 };
 
+// A place in a text: a line (from 0) and a byte offset in it.
+struct TTextPlace {
+  int Line = 0;
+  std::size_t Offset = 0;
+  friend bool operator==(const TTextPlace&, const TTextPlace&) = default;
+};
+
 // Reads every complete record up to the first damage; never throws on any input.
 TJournalContents ReadJournal(std::string_view bytes);
 // Applies the edits in order; stops at the first that does not decode or does not fit the
-// text. Returns how many were applied.
-std::size_t ReplayEdits(TVelEditStringList& lines, const std::vector<std::string_view>& edits);
+// text. Returns how many were applied; `lastEdit` gets where the last of them ended (after
+// what it put in, or where it took bytes out), which is where its command left the caret.
+std::size_t ReplayEdits(TVelEditStringList& lines, const std::vector<std::string_view>& edits,
+                        TTextPlace* lastEdit = nullptr);
+// The end of a change that made `after` from `before`: where, seen from their ends, the two
+// texts first differ.
+TTextPlace EndOfChange(const TVelEditStringList& before, const TVelEditStringList& after);
 
 }  // namespace vel

@@ -111,7 +111,7 @@ TJournalProbe ProbeJournal(const std::string& folder, const std::string& absolut
   TVelEditStringList lines;
   TViewStream stream(base);
   lines.LoadFromStream(stream);
-  ReplayEdits(lines, contents.Edits);
+  const bool edited = ReplayEdits(lines, contents.Edits, &probe.LastEdit) > 0;
   probe.Text = lines.SavedText();
 
   // Nothing to give back: the file already holds this text (as a save would write it).
@@ -122,6 +122,14 @@ TJournalProbe ProbeJournal(const std::string& folder, const std::string& absolut
     probe.Text.clear();
     probe.FileChanged = false;
     return probe;
+  }
+  if (!edited) {
+    TVelEditStringList file;
+    if (now.Exists && readDisk()) {
+      TViewStream bytes(disk);
+      file.LoadFromStream(bytes);
+    }
+    probe.LastEdit = EndOfChange(file, lines);
   }
   probe.State = TJournalState::jsRecoverable;
   return probe;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "recovery/JournalFormat.h"
+
 namespace vel {
 
 enum class TJournalState { jsNone, jsLive, jsRecoverable };
@@ -16,6 +18,9 @@ struct TJournalProbe {
   std::int64_t ChangedAt = 0;     // its last change, seconds since the epoch
   bool FileChanged = false;       // the file on disk is no longer the text it started from
   std::string Text;               // the recovered text, as bytes a load reads
+  // Where the caret goes in it: after the last edit, or without one (a journal begun anew
+  // from the text) where the text last differs from the file's.
+  TTextPlace LastEdit;
 };
 
 // Looks for the journal of the text at `absolutePath` (empty: the text without a file) in

@@ -73,7 +73,7 @@ std::string JournalPathFor(const std::string& folder, const std::string& absolut
 
 TRecoveryJournal::TRecoveryJournal(TVelEditStringList& lines, std::string folder,
                                    std::string absolutePath, TFileIdentity loaded,
-                                   std::uint32_t loadedCrc)
+                                   std::uint32_t loadedCrc, std::string folderProblem)
     : lines_(lines),
       folder_(std::move(folder)),
       absolutePath_(std::move(absolutePath)),
@@ -81,7 +81,8 @@ TRecoveryJournal::TRecoveryJournal(TVelEditStringList& lines, std::string folder
       loadedCrc_(loadedCrc) {
   if (folder_.empty()) {
     stopped_ = true;
-    problem_ = "the recovery folder cannot be made";
+    problem_ = folderProblem.empty() ? "the recovery folder cannot be made"
+                                     : std::move(folderProblem);
   } else {
     journalPath_ = JournalPathFor(folder_, absolutePath_);
   }
@@ -151,14 +152,16 @@ void TRecoveryJournal::Start(bool fromLoadBlock) {
     }
   }
   TJournalHeader header = NewHeader();
-  const std::shared_ptr<const char>& block = lines_.LoadBlock();
-  header.BaseSize = lines_.LoadBlockSize();
   if (!fromLoadBlock) {
-    // A text just loaded from bytes (a recovered one): written whole, and on disk before it
-    // replaces the journal it came from.
-    WriteNewJournal(header, block.get(), false);
+    // The text as it is now (a recovered one, which need not be the load block's): written
+    // whole, and on disk before it replaces the journal it came from.
+    const std::string text = lines_.SavedText();
+    header.BaseSize = text.size();
+    WriteNewJournal(header, text.data(), false);
     return;
   }
+  const std::shared_ptr<const char>& block = lines_.LoadBlock();
+  header.BaseSize = lines_.LoadBlockSize();
   // The loaded bytes are written beside the edits by a thread of their own: a large text
   // does not hold up the first keystroke.
   header.BaseIsLoaded = loaded_.Exists;

@@ -23,19 +23,21 @@ std::string JournalPathFor(const std::string& folder, const std::string& absolut
 
 class TRecoveryJournal : public TLineStoreObserver {
  public:
-  // Watches `lines`, which hold the load block's text unchanged (or nothing) for the file at
+  // Watches `lines`, which hold the load block's text unchanged (or nothing; any text when
+  // StartNow follows) for the file at
   // `absolutePath` (empty for a text without a file), as `loaded` with `loadedCrc` described
   // it on disk. Nothing is written before the first change. An empty `folder` keeps no
-  // journal.
+  // journal, for the reason `folderProblem` gives.
   TRecoveryJournal(TVelEditStringList& lines, std::string folder, std::string absolutePath,
-                   TFileIdentity loaded, std::uint32_t loadedCrc);
+                   TFileIdentity loaded, std::uint32_t loadedCrc,
+                   std::string folderProblem = {});
   // Writes what is pending and flushes it; the journal stays.
   ~TRecoveryJournal() override;
   TRecoveryJournal(const TRecoveryJournal&) = delete;
   TRecoveryJournal& operator=(const TRecoveryJournal&) = delete;
 
-  // Starts at once from the text as it is now, written whole; the lines hold the load
-  // block's text unchanged (a recovered text just loaded from its bytes).
+  // Starts at once from the text as it is now, written whole (a recovered text, whose
+  // undo leads back to the file's).
   void StartNow();
   // The text was saved or thrown away: the journal goes, and no other is kept.
   void Remove() noexcept;

@@ -20,6 +20,7 @@
 #include "platform/StateFolder.h"
 #include "platform/Stream.h"
 #include "platform/TempDir.h"
+#include "recovery/JournalFormat.h"
 #include "recovery/RecoveryJournal.h"
 #include "editor/VelEditKeyCmds.h"
 #include "text/PreparedLoad.h"
@@ -576,6 +577,21 @@ class RecoveryTest : public MainFormTest {
     form.txtEditor().Lines().SaveToStream(out);
     return out.Data();
   }
+  // The text the window's journal gives back, as a save writes it.
+  static std::string Journalled(TFrmMain& form) {
+    TRecoveryJournal& journal = *form.Journal();
+    journal.WaitForBase();
+    const std::string bytes = ReadFileBytes(journal.JournalPath()).substr(0, journal.Size());
+    const TJournalContents contents = ReadJournal(bytes);
+    if (!contents.HasBase) return "<none>";
+    TVelEditStringList lines;
+    TViewStream base(contents.Base);
+    lines.LoadFromStream(base);
+    ReplayEdits(lines, contents.Edits);
+    return lines.SavedText();
+  }
+  void Undo(TFrmMain& form) { form.txtEditor().ProcessCommand(ecUndo, '\0', nullptr); }
+  void Redo(TFrmMain& form) { form.txtEditor().ProcessCommand(ecRedo, '\0', nullptr); }
 };
 
 TEST_F(RecoveryTest, ChangesOfAWindowThatNeverClosedAreOfferedBackAndYesShowsThemModified) {
@@ -680,8 +696,9 @@ TEST_F(RecoveryTest, AJournalThatCannotBeWrittenIsToldOnce) {
   Type(form, "ab");
   EXPECT_EQ(dialogs.Questions,
             std::vector<std::string>{"Changes to " + path +
-                                     " cannot be kept for recovery: the recovery folder cannot "
-                                     "be made.|Information|" + std::to_string(mbOK)});
+                                     " cannot be kept for recovery: " + StateFolder() +
+                                     "/recovery is not a folder.|Information|" +
+                                     std::to_string(mbOK)});
 }
 
 TEST_F(RecoveryTest, TextWithoutAFileIsOfferedBackToo) {
@@ -937,6 +954,174 @@ TEST_F(RecoveryTest, AModifiedTextGetsTheBarWhoseReloadIsOneUndoStep) {
   EXPECT_TRUE(Close(form));
   EXPECT_EQ(dialogs.Questions, std::vector<std::string>{kQuestion});
   EXPECT_EQ(ReadFileBytes(path), "new\r\ntext\rmixed\n");
+}
+
+// The reload gives the file's text: nothing to save. Its undo gives the typed text back with
+// the caret where it was and nothing selected, so the next key replaces nothing.
+TEST_F(RecoveryTest, AReloadIsUnmodifiedAndItsUndoPutsTheCaretBack) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "select 1\nfrom dual;\n");
+  StartWith(path);
+  TFrmMain form;
+  int titles = 0;
+  form.OnTitleChange = [&] { ++titles; };
+  form.FormShow();
+  TVelEdit& editor = form.txtEditor();
+  editor.SetCaretPos({11, 2});
+  Type(form, "x");
+  WriteFileBytes(path, "select 2\nfrom t\nwhere 1 = 1;\n");
+  form.CheckDisk();
+  titles = 0;
+  form.ReloadFromDisk();
+  EXPECT_FALSE(form.Modified());
+  EXPECT_EQ(titles, 1);
+  EXPECT_NE(form.Title("/nowhere").front(), '*');
+  EXPECT_EQ(editor.CaretPos(), (TextPoint{7, 2}));  // its line, as far as it reaches
+  EXPECT_FALSE(editor.HasSelection());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Undo(form);
+    EXPECT_EQ(Shown(form), "select 1\nfrom dual;x\n");
+    EXPECT_EQ(editor.CaretPos(), (TextPoint{12, 2}));
+    EXPECT_FALSE(editor.HasSelection());
+    EXPECT_TRUE(form.Modified());
+    EXPECT_EQ(form.Title("/nowhere").front(), '*');
+    Redo(form);
+    EXPECT_EQ(Shown(form), "select 2\nfrom t\nwhere 1 = 1;\n");
+    EXPECT_EQ(editor.CaretPos(), (TextPoint{7, 2}));
+    EXPECT_FALSE(editor.HasSelection());
+  }
+}
+
+// After a reload the window closes without a question and leaves no journal to offer, also
+// when a later change on disk was reloaded quietly.
+TEST_F(RecoveryTest, AfterAReloadClosingAsksNothingAndLeavesNoJournal) {
+  for (bool changedAgain : {false, true}) {
+    SCOPED_TRACE(changedAgain);
+    const std::string path = dir.File("a.sql");
+    WriteFileBytes(path, "one\n");
+    StartWith(path);
+    {
+      TFrmMain form;
+      form.FormShow();
+      Type(form, "x");
+      WriteFileBytes(path, "two\n");
+      form.CheckDisk();
+      form.ReloadFromDisk();
+      if (changedAgain) {
+        WriteFileBytes(path, "three, longer\n");
+        form.CheckDisk();
+        ASSERT_EQ(Shown(form), "three, longer\n");
+      }
+      EXPECT_TRUE(Close(form));
+    }
+    EXPECT_TRUE(dialogs.Questions.empty());
+    EXPECT_TRUE(Journals().empty());
+    TFrmMain next;
+    next.FormShow();
+    EXPECT_TRUE(dialogs.Questions.empty());
+  }
+}
+
+// Yes shows the recovered text with the caret at the last edit; one undo gives the text on
+// disk back (the file as it is now, none without one), and redo the recovered text. The
+// journal follows each.
+struct RecoveredUndoCase {
+  const char* name;
+  bool file;  // false: a text without a file
+  std::function<void(const std::string& path)> meanwhile;  // before the next start
+  std::string recovered;
+  std::string onDisk;
+};
+
+void PrintTo(const RecoveredUndoCase& c, std::ostream* os) { *os << c.name; }
+
+class RecoveredUndoTest : public RecoveryTest,
+                          public ::testing::WithParamInterface<RecoveredUndoCase> {};
+
+TEST_P(RecoveredUndoTest, TheRecoveredEditsAreOneUndoStepFromTheTextOnDisk) {
+  const RecoveredUndoCase& c = GetParam();
+  const std::string path = dir.File("a.sql");
+  if (c.file) {
+    WriteFileBytes(path, "select 1\r\nfrom dual;\r\n");
+    StartWith(path);
+  } else {
+    SetCommandLine({"velmora"});
+  }
+  {
+    TFrmMain form;
+    form.FormShow();
+    form.txtEditor().SetCaretPos({6, 2});
+    Type(form, "x");
+    form.txtEditor().SetCaretPos({1, 1});
+    Type(form, "--");
+  }  // gone without a close
+  c.meanwhile(path);
+  TFrmMain form;
+  dialogs.Answers = {mrYes};
+  form.FormShow();
+  TVelEdit& editor = form.txtEditor();
+  ASSERT_EQ(Shown(form), c.recovered);
+  EXPECT_EQ(editor.CaretPos(), (TextPoint{3, 1}));
+  EXPECT_FALSE(editor.HasSelection());
+  EXPECT_TRUE(form.Modified());
+  EXPECT_EQ(Journalled(form), c.recovered);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Undo(form);
+    EXPECT_EQ(Shown(form), c.onDisk);
+    EXPECT_FALSE(editor.HasSelection());
+    EXPECT_FALSE(editor.UndoAvailable());
+    EXPECT_TRUE(form.Modified());
+    EXPECT_EQ(Journalled(form), c.onDisk);
+    Redo(form);
+    EXPECT_EQ(Shown(form), c.recovered);
+    EXPECT_EQ(editor.CaretPos(), (TextPoint{3, 1}));
+    EXPECT_FALSE(editor.HasSelection());
+    EXPECT_EQ(Journalled(form), c.recovered);
+  }
+}
+
+const char* const kRecoveredText = "--select 1\r\nfrom xdual;\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoveredUndoTest,
+    ::testing::Values(
+        RecoveredUndoCase{"FileUnchanged", true, [](const std::string&) {}, kRecoveredText,
+                          "select 1\r\nfrom dual;\r\n"},
+        RecoveredUndoCase{"FileChanged",
+                          true, [](const std::string& p) { WriteFileBytes(p, "select 2\n"); },
+                          kRecoveredText, "select 2\n"},
+        RecoveredUndoCase{"FileDeleted", true, [](const std::string& p) { ::unlink(p.c_str()); },
+                          kRecoveredText, ""},
+        RecoveredUndoCase{"WithoutAFile", false, [](const std::string&) {}, "--     x\n", ""}),
+    [](const ::testing::TestParamInfo<RecoveredUndoCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// Killed right after Yes, the journal holds its header and the recovered text alone: the next
+// start offers that text again, the caret where it last differs from the file.
+TEST_F(RecoveryTest, ARecoveredTextKilledBeforeAnyEditIsOfferedAgain) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "select 1\nfrom dual;\n");
+  StartWith(path);
+  {
+    TFrmMain form;
+    form.FormShow();
+    form.txtEditor().SetCaretPos({6, 2});
+    Type(form, "x");
+    form.txtEditor().SetCaretPos({1, 1});
+    Type(form, "--");
+  }
+  for (TextPoint caret : {TextPoint{3, 1}, TextPoint{7, 2}}) {
+    TFrmMain form;
+    dialogs.Answers = {mrYes};
+    form.FormShow();
+    EXPECT_EQ(Shown(form), "--select 1\nfrom xdual;\n");
+    EXPECT_EQ(form.txtEditor().CaretPos(), caret);
+    EXPECT_EQ(Journalled(form), Shown(form));
+  }  // killed again before any edit
+  EXPECT_EQ(dialogs.Questions.size(), 2u);
 }
 
 }  // namespace

@@ -245,13 +245,15 @@ TEST_F(QtMainWindowTest, ComingBackToAWindowWhoseFileChangedOffersReloadAboveThe
   EXPECT_EQ(window.DiskChangeBar().Text(), QString::fromStdString(path + " was changed on disk."));
   // The bar sits above the text.
   EXPECT_LT(window.DiskChangeBar().geometry().bottom(), window.EditorWidget().geometry().top());
+  EXPECT_TRUE(window.windowTitle().startsWith('*'));
   window.DiskChangeBar().ReloadButton().click();
   EXPECT_TRUE(window.DiskChangeBar().isHidden());
   EXPECT_EQ(window.Form().txtEditor().Lines().Get(0), "changed elsewhere");
-  // Saved over with nothing more asked: the text is the file's.
-  dialogs.Answer = mrYes;
+  // The text is the file's: no * and no question at the close, the file as it is.
+  EXPECT_FALSE(window.windowTitle().startsWith('*'));
   EXPECT_TRUE(window.close());
-  EXPECT_EQ(dialogs.Questions, std::vector<std::string>{"SQL be modified,Save it?"});
+  EXPECT_TRUE(dialogs.Questions.empty());
+  EXPECT_EQ(ReadFileBytes(path), "changed elsewhere\n");
 }
 
 TEST_F(QtMainWindowTest, FailedSaveKeepsTheWindowOpen) {

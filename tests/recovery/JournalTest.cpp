@@ -176,6 +176,75 @@ TEST_F(JournalTest, AJournalGrownPastTwiceItsTextIsCompactedAndStillReplays) {
   EXPECT_EQ(ListFolder(dir.Path()).size(), 1u);  // no temporary left beside it
 }
 
+// A journal killed right after a compaction holds its header and starting text alone; the next
+// start still offers that text.
+TEST_F(JournalTest, EachCompactionLeavesAJournalThatOffersTheText) {
+  const std::string file = dir.File("a.sql");
+  WriteFileBytes(file, "short\n");
+  path = file;
+  Load(editor.Lines(), "short\n");
+  journal = std::make_unique<TRecoveryJournal>(editor.Lines(), dir.Path(), path,
+                                               IdentityOfFile(file), Crc32c("short\n"));
+  TTempDir next;  // where a copy stands for the journal of a process killed at that moment
+  const std::string line(4000, 'q');
+  for (int compaction = 1; compaction <= 2; ++compaction) {
+    SCOPED_TRACE(compaction);
+    for (int i = 0; i < 1600; ++i) {
+      editor.SelectAll();
+      editor.ReplaceSelection(i % 2 ? line : std::to_string(compaction));
+    }
+    const std::uint64_t grown = journal->Size();
+    journal->Tick();
+    ASSERT_LT(journal->Size(), grown / 4);
+    const std::string bytes = JournalBytes();
+    EXPECT_TRUE(ReadJournal(bytes).Edits.empty());
+    EXPECT_EQ(Replayed(bytes), EditorText());
+    WriteFileBytes(JournalPathFor(next.Path(), file), bytes);
+    const TJournalProbe probe = ProbeJournal(next.Path(), file);
+    EXPECT_EQ(probe.State, TJournalState::jsRecoverable);
+    EXPECT_EQ(probe.Text, EditorText());
+  }
+}
+
+// The replay tells where the last edit ended: where its command left the caret.
+TEST_F(JournalTest, ReplayFindsWhereTheLastEditLeftTheCaret) {
+  struct Case {
+    const char* name;
+    std::string text;
+    TextPoint caret;
+    std::vector<std::pair<TVelEditorCommand, char>> commands;
+  };
+  const std::vector<Case> cases = {
+      {"typing", "select 1\nfrom dual;\n", {6, 2}, {{ecChar, 'x'}, {ecChar, 'y'}}},
+      {"backspace", "abc\n", {3, 1}, {{ecDeleteLastChar, 0}}},
+      {"line break inside a line", "abcdef\n", {4, 1}, {{ecLineBreak, 0}}},
+      {"line break at the end of a line like the next", "abc\nabc\n", {4, 1}, {{ecLineBreak, 0}}},
+      {"line break after an indentation", "  abc\n", {6, 1}, {{ecLineBreak, 0}}},
+      {"joining lines", "ab\ncd\n", {1, 2}, {{ecDeleteLastChar, 0}}},
+      {"deleting a line", "1\n2\n3\n", {1, 2}, {{ecDeleteLine, 0}}},
+      {"deleting across lines", "abc\ndef\n", {2, 1}, {{ecSelDown, 0}, {ecDeleteChar, 0}}},
+      {"pasting lines", "1\n2\n3\n",  {1, 1},
+       {{ecSelDown, 0}, {ecSelDown, 0}, {ecCut, 0}, {ecDown, 0}, {ecPaste, 0}}},
+      {"two edits, the first later in the text", "a\nb\nc\n", {2, 3},
+       {{ecChar, 'x'}, {ecEditorTop, 0}, {ecChar, 'y'}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.text);
+    editor.SetCaretPos(c.caret);
+    for (auto [command, ch] : c.commands) Run(command, ch);
+    const std::string bytes = JournalBytes();
+    const TJournalContents contents = ReadJournal(bytes);
+    TVelEditStringList lines;
+    Load(lines, std::string(contents.Base));
+    TTextPlace place{-1, 0};
+    EXPECT_EQ(ReplayEdits(lines, contents.Edits, &place), contents.Edits.size());
+    EXPECT_EQ(TextOf(lines), EditorText());
+    EXPECT_EQ((TextPoint{int(place.Offset) + 1, place.Line + 1}), editor.CaretPos());
+    journal->Remove();
+  }
+}
+
 TEST_F(JournalTest, ADamagedJournalGivesBackEveryRecordBeforeTheDamage) {
   Open("begin\n  null;\nend;\n");
   std::vector<std::string> texts = {EditorText()};  // the text after each record
