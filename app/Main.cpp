@@ -147,7 +147,7 @@ bool TFrmMain::RecoverText(std::string& text, TextPoint& caret) {
   TJournalProbe probe = ProbeJournal(RecoveryFolder(), absolutePath_);
   if (probe.State == TJournalState::jsLive) {
     journalInUse_ = true;
-    Dialogs().MessageBox(LiveJournalNotice(fileName_, probe), "Information", mbOK);
+    Notify(LiveJournalNotice(fileName_, probe));
     return false;
   }
   if (probe.State != TJournalState::jsRecoverable) return false;
@@ -207,6 +207,11 @@ void TFrmMain::StartJournal(bool recovered) {
   else if (recovered) journal_->StartNow();
 }
 
+void TFrmMain::Notify(const std::string& text) {
+  if (OnNotice) OnNotice(text);
+  else Dialogs().MessageBox(text, "Information", mbOK);
+}
+
 void TFrmMain::SetModified(bool modified) {
   if (modified_ == modified) return;
   modified_ = modified;
@@ -222,6 +227,10 @@ void TFrmMain::txtEditorChange() {
     const std::string notice = "Changes to " +
                                (fileName_.empty() ? std::string("this text") : fileName_) +
                                " cannot be kept for recovery: " + journal_->Problem() + ".";
+    if (OnNotice) {
+      OnNotice(notice);
+      return;
+    }
     auto tell = [notice] { Dialogs().MessageBox(notice, "Information", mbOK); };
     if (Defer) Defer(tell);
     else tell();

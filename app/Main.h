@@ -76,6 +76,9 @@ class TFrmMain {
   std::function<void(std::function<void()> action)> Defer;
   // The bar "FILE was changed on disk." shown (with its text) or hidden (empty text).
   std::function<void(const std::string& text)> OnDiskChangeBar;
+  // What the user should know but need not answer, shown where it takes no keys (a bar
+  // above the text); without it, an information box.
+  std::function<void(const std::string& text)> OnNotice;
 
   // Asked for by ecShowFind, ecShowReplace and ecShowGotoLine: the window shows its find bar.
   std::function<void(TVelEditorCommand command)> OnShowFindBar;
@@ -103,6 +106,7 @@ class TFrmMain {
   // Watches the text as it now is, the file as `loaded_` describes it.
   void StartJournal(bool recovered);
   void SetModified(bool modified = true);
+  void Notify(const std::string& text);
   // What was just loaded, to know the file again: a later change by another program, a
   // journal's starting text.
   void RememberLoad();

@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "qt/ContextMenu.h"
 #include "qt/DiskChangeBar.h"
+#include "qt/NoticeBar.h"
 #include "qt/FindBar.h"
 #include "qt/QtPlatform.h"
 #include "qt/StatusBar.h"
@@ -46,6 +47,11 @@ TMainWindow::TMainWindow(QWidget* parent)
   layout_->setSpacing(0);
   form_->Defer = [this](std::function<void()> action) {
     QTimer::singleShot(0, this, [action] { RunShowingExceptions(action); });
+  };
+  noticeBar_ = new TNoticeBar(this);  // owned by this widget
+  layout_->addWidget(noticeBar_);
+  form_->OnNotice = [this](const std::string& text) {
+    noticeBar_->Show(QString::fromLocal8Bit(text));
   };
   diskChangeBar_ = new TDiskChangeBar(*form_, this);  // owned by this widget
   layout_->addWidget(diskChangeBar_);
@@ -101,6 +107,7 @@ TMainWindow::~TMainWindow() {
   delete findBar_;
   delete statusBar_;
   delete diskChangeBar_;
+  delete noticeBar_;
   delete editorWidget_;
 }
 

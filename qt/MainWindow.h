@@ -15,6 +15,7 @@ QRect FitIntoArea(const QRect& window, const QRect& area);
 
 class TFrmMain;
 class TDiskChangeBar;
+class TNoticeBar;
 class TFindBar;
 class TQtContextMenu;
 class TStatusBar;
@@ -33,6 +34,7 @@ class TMainWindow final : public QWidget {
   TStatusBar& StatusBar() { return *statusBar_; }
   TQtContextMenu& ContextMenu() { return *contextMenu_; }
   TDiskChangeBar& DiskChangeBar() { return *diskChangeBar_; }
+  TNoticeBar& NoticeBar() { return *noticeBar_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -48,6 +50,7 @@ class TMainWindow final : public QWidget {
   TFindBar* findBar_ = nullptr;   // likewise, once asked for
   TStatusBar* statusBar_;         // likewise
   TDiskChangeBar* diskChangeBar_;  // likewise
+  TNoticeBar* noticeBar_;          // likewise
   bool shown_ = false;
 };
 

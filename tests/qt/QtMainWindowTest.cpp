@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -17,9 +18,11 @@
 #include "app/Main.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/StateFolder.h"
 #include "platform/TempDir.h"
 #include "editor/VelEditKeyCmds.h"
 #include "qt/DiskChangeBar.h"
+#include "qt/NoticeBar.h"
 #include "qt/MainWindow.h"
 #include "qt/StatusBar.h"
 #include "qt/QtPlatform.h"
@@ -254,6 +257,39 @@ TEST_F(QtMainWindowTest, ComingBackToAWindowWhoseFileChangedOffersReloadAboveThe
   EXPECT_TRUE(window.close());
   EXPECT_TRUE(dialogs.Questions.empty());
   EXPECT_EQ(ReadFileBytes(path), "changed elsewhere\n");
+}
+
+// A journal that cannot be kept is told in a bar above the text, which takes no keys: every
+// key typed after the first lands in the text, and no box opens.
+TEST_F(QtMainWindowTest, ANoticeNeverTakesTheKeys) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "\n");
+  WriteFileBytes(StateFolder() + "/recovery", "in the way");
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  QApplication::setActiveWindow(&window);
+  window.EditorWidget().setFocus();
+  EXPECT_TRUE(window.NoticeBar().isHidden());
+  for (const char c : std::string("typed while told")) {
+    QKeyEvent press(QEvent::KeyPress, c == ' ' ? Qt::Key_Space : Qt::Key_A + (c - 'a'),
+                    Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : &window.EditorWidget(),
+                            &press);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(window.Form().txtEditor().Lines().Get(0), "typed while told");
+  ASSERT_TRUE(window.NoticeBar().isVisible());
+  EXPECT_EQ(window.NoticeBar().Text(),
+            QString::fromStdString("Changes to " + path + " cannot be kept for recovery: " +
+                                   StateFolder() + "/recovery is not a folder."));
+  EXPECT_LT(window.NoticeBar().geometry().bottom(), window.EditorWidget().geometry().top());
+  EXPECT_TRUE(dialogs.Questions.empty());
+  window.NoticeBar().CloseButton().click();
+  EXPECT_TRUE(window.NoticeBar().isHidden());
+  dialogs.Answer = mrNo;
+  EXPECT_TRUE(window.close());
 }
 
 TEST_F(QtMainWindowTest, FailedSaveKeepsTheWindowOpen) {
