@@ -324,16 +324,25 @@ void TFrmMain::KeepMine() {
 
 bool TFrmMain::MayOverwrite() {
   switch (DiskState()) {
-    case TDiskState::dsSame: return true;
+    case TDiskState::dsSame: break;
     case TDiskState::dsChanged:
-      return Dialogs().MessageBox(fileName_ + " was changed by another program since it was "
-                                              "opened. Overwrite it?",
-                                  "Information", mbYesNo) == mrYes;
+      if (Dialogs().MessageBox(fileName_ + " was changed by another program since it was "
+                                           "opened. Overwrite it?",
+                               "Information", mbYesNo) != mrYes)
+        return false;
+      break;
     case TDiskState::dsDeleted:
       return Dialogs().MessageBox(fileName_ + " was deleted since it was opened. Save it again?",
                                   "Information", mbYesNo) == mrYes;
   }
-  return false;
+  // Root may write any file: one whose mode says it is read-only is written only when the
+  // user says so. Anyone else cannot write it, and the save says why.
+  struct stat info {};
+  if (::stat(fileName_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      (info.st_mode & 0222) == 0 && ::access(fileName_.c_str(), W_OK) == 0)
+    return Dialogs().MessageBox(fileName_ + " is read-only. Save it anyway?", "Information",
+                                mbYesNo) == mrYes;
+  return true;
 }
 
 namespace {

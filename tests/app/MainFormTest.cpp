@@ -817,6 +817,36 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Root can write a file whose mode says it is read-only: the save asks first, and keeps the
+// mode; No leaves the file and the window as they were.
+TEST_F(RecoveryTest, ARootSaveOfAReadOnlyFileAsksFirst) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may write a read-only file";
+  const std::string path = dir.File("a.sql");
+  const std::string asked = path + " is read-only. Save it anyway?|Information|" +
+                            std::to_string(mbYesNo);
+  for (const TModalResult answer : {mrNo, mrYes}) {
+    WriteFileBytes(path, "original\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    StartWith(path);
+    TFrmMain form;
+    form.FormShow();
+    Type(form, "mine ");
+    dialogs.Questions.clear();
+    dialogs.Answers = {mrYes, answer};
+    EXPECT_EQ(Close(form), answer == mrYes);
+    EXPECT_EQ(dialogs.Questions, (std::vector<std::string>{kQuestion, asked}));
+    EXPECT_EQ(ReadFileBytes(path), answer == mrYes ? "mine original\n" : "original\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    if (answer == mrNo) {
+      dialogs.Answers = {mrNo};
+      EXPECT_TRUE(Close(form));
+    }
+    ::chmod(path.c_str(), 0644);
+  }
+}
+
 // ---- the file read ahead while the program started ----
 
 // What happens between the read ahead and the window's show; the window shows what a load at
