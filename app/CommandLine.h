@@ -1,4 +1,5 @@
-// The command line: the file to edit, or a request for help or the version, or a mistake.
+// The command line: the file to edit, a request for help, the version or the journals of
+// unsaved changes (to list, or one to open), or a mistake.
 #pragma once
 
 #include <string>
@@ -6,12 +7,13 @@
 
 namespace vel {
 
-enum class TCommandAction { caEdit, caHelp, caVersion, caUsageError };
+enum class TCommandAction { caEdit, caHelp, caVersion, caListJournals, caRecover, caUsageError };
 using enum TCommandAction;
 
 struct TCommandLine {
   TCommandAction Action = caEdit;
   std::string File;   // the file to edit; empty for none
+  int Journal = 0;    // for caRecover: the journal's number in the list, from 1
   std::string Error;  // what was wrong, for caUsageError
 };
 

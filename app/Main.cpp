@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/Checksum.h"
@@ -17,6 +20,7 @@
 #include "platform/SaveRepair.h"
 #include "platform/StateFolder.h"
 #include "platform/Stream.h"
+#include "recovery/JournalFolder.h"
 #include "recovery/Recovery.h"
 #include "recovery/RecoveryJournal.h"
 #include "text/PreparedLoad.h"
@@ -144,21 +148,53 @@ bool TFrmMain::RecoverText(std::string& text, TextPoint& caret) {
     if (repair.outcome != TSaveRepairOutcome::roNothing) preparedLoad_.reset();
     if (!repair.message.empty()) Dialogs().MessageBox(repair.message, "Information", mbOK);
   }
-  TJournalProbe probe = ProbeJournal(RecoveryFolder(), absolutePath_);
-  if (probe.State == TJournalState::jsLive) {
-    journalInUse_ = true;
-    Notify(LiveJournalNotice(fileName_, probe));
+  const std::string folder = RecoveryFolder();
+  CleanRecoveryFolder(folder, absolutePath_, std::int64_t(std::time(nullptr)));
+  if (!journalToRecover_.empty()) {
+    // Asked for by name: its text, without a question.
+    TJournalProbe probe = ProbeJournalAt(journalToRecover_, journalFilePath_);
+    if (probe.State == TJournalState::jsRecoverable) return TakeRecovered(probe, text, caret);
+    Notify(probe.State == TJournalState::jsLive
+               ? LiveJournalNotice(journalFilePath_, probe)
+               : "The journal " + journalToRecover_ + " holds no unsaved changes.");
     return false;
   }
-  if (probe.State != TJournalState::jsRecoverable) return false;
-  // Yes is the default; a box closed without an answer keeps the changes too.
-  if (Dialogs().MessageBox(RecoveryQuestion(fileName_, probe), "Information", mbYesNo) == mrNo) {
-    ::unlink(probe.JournalPath.c_str());
-    return false;
+  std::vector<TJournalProbe> probes = ProbeJournals(folder, absolutePath_);
+  const auto live = std::find_if(probes.begin(), probes.end(), [](const TJournalProbe& probe) {
+    return probe.State == TJournalState::jsLive;
+  });
+  if (live != probes.end()) Notify(LiveJournalNotice(fileName_, *live));
+  std::erase_if(probes, [](const TJournalProbe& probe) {
+    return probe.State != TJournalState::jsRecoverable;
+  });
+  // Each window's, newest first, until one is taken; the rest stay for the next start.
+  const int count = int(probes.size());
+  for (int i = 0; i < count; ++i) {
+    // Yes is the default; a box closed without an answer keeps the changes too.
+    if (Dialogs().MessageBox(RecoveryQuestion(fileName_, probes[i], i + 1, count), "Information",
+                             mbYesNo) == mrNo) {
+      ::unlink(probes[i].JournalPath.c_str());
+      continue;
+    }
+    if (i + 1 < count)
+      Notify(std::to_string(count - i - 1) + " more set" + (count - i - 1 > 1 ? "s" : "") +
+             " of unsaved changes to " + (fileName_.empty() ? "texts without a file" : fileName_) +
+             " kept; \"velmora --recover\" lists them.");
+    return TakeRecovered(probes[i], text, caret);
   }
+  return false;
+}
+
+bool TFrmMain::TakeRecovered(TJournalProbe& probe, std::string& text, TextPoint& caret) {
+  recoveredFrom_ = probe.JournalPath;
   text = std::move(probe.Text);
   caret = {int(probe.LastEdit.Offset) + 1, probe.LastEdit.Line + 1};
   return true;
+}
+
+void TFrmMain::RecoverJournal(const std::string& journalPath, const std::string& filePath) {
+  journalToRecover_ = journalPath;
+  journalFilePath_ = filePath;
 }
 
 void TFrmMain::LoadFile() {
@@ -203,8 +239,8 @@ void TFrmMain::StartJournal(bool recovered) {
   journal_ = std::make_unique<TRecoveryJournal>(txtEditor_->Lines(), std::move(folder),
                                                 absolutePath_, loaded_, loadedCrc_,
                                                 std::move(problem));
-  if (journalInUse_) journal_->Disable();
-  else if (recovered) journal_->StartNow();
+  // The journal the text came from goes once this one holds it.
+  if (recovered) journal_->StartNow(std::exchange(recoveredFrom_, {}));
 }
 
 void TFrmMain::Notify(const std::string& text) {

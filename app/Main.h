@@ -18,6 +18,7 @@ namespace vel {
 struct TFormObject;
 class TPreparedLoad;
 class TRecoveryJournal;
+struct TJournalProbe;
 
 class TFrmMain {
  public:
@@ -89,6 +90,9 @@ class TFrmMain {
   // The file read ahead while the program started; FormShow takes its lines when the file is
   // still the one read and nothing (a repair, a journal's text) takes its place.
   void SetPreparedLoad(std::unique_ptr<TPreparedLoad> load);
+  // Shows the text of the journal at `journalPath`, of the file at `filePath`, without asking
+  // (`velmora --recover N`); the window's file is the one the command line names.
+  void RecoverJournal(const std::string& journalPath, const std::string& filePath);
 
   // Event handlers.
   void FormShow();
@@ -102,6 +106,7 @@ class TFrmMain {
   // returns the text to show instead of the file's, if the user takes it, and where its last
   // edit was.
   bool RecoverText(std::string& text, TextPoint& caret);
+  bool TakeRecovered(TJournalProbe& probe, std::string& text, TextPoint& caret);
   void LoadFile();
   // Watches the text as it now is, the file as `loaded_` describes it.
   void StartJournal(bool recovered);
@@ -132,7 +137,9 @@ class TFrmMain {
   std::string absolutePath_;  // the file's, for its journal; empty without a file
   TFileIdentity loaded_;      // the file on disk as it was opened
   std::uint32_t loadedCrc_ = 0;
-  bool journalInUse_ = false;  // another Velmora keeps this text's journal
+  std::string recoveredFrom_;     // the journal the text was recovered from, until it goes
+  std::string journalToRecover_;  // asked for on the command line, with its file's path
+  std::string journalFilePath_;
   bool diskBarShown_ = false;
   bool journalProblemTold_ = false;
   bool asking_ = false;  // a start-up or close question is open: no other check meanwhile

@@ -143,7 +143,7 @@ int OpenUnnamed(const std::string& folder, int flags, unsigned mode) {
   return fd;
 }
 
-void RemoveStaleTemporaries(const std::string& prefix) noexcept {
+void RemoveStaleTemporaries(const std::string& prefix, bool ownOnly) noexcept {
   DIR* dir = ::opendir(FolderOf(prefix).c_str());
   if (!dir) return;
   const std::string start = NameOf(prefix);
@@ -155,7 +155,8 @@ void RemoveStaleTemporaries(const std::string& prefix) noexcept {
     if (fd < 0) continue;
     struct stat info {};
     // Only a regular file nobody is writing: a live writer holds its lock.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        (!ownOnly || info.st_uid == ::geteuid()) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
       ::unlinkat(::dirfd(dir), entry->d_name, 0);
     ::close(fd);
   }

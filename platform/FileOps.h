@@ -34,8 +34,9 @@ int OpenNamedTemporary(const std::string& prefix, int flags, unsigned mode, std:
 // the lock once it is named; -1 when the system cannot make one (errno set).
 int OpenUnnamed(const std::string& folder, int flags, unsigned mode);
 // Removes the files named `prefix` + a random suffix that nobody holds locked: the leftovers
-// of a process killed while it wrote them. Anything but a regular file stays.
-void RemoveStaleTemporaries(const std::string& prefix) noexcept;
+// of a process killed while it wrote them. Anything but a regular file stays, and with
+// `ownOnly` any file of another user too.
+void RemoveStaleTemporaries(const std::string& prefix, bool ownOnly = false) noexcept;
 // Picks `prefix` + a random suffix that names nothing yet; false when none is found.
 bool FreeName(const std::string& prefix, std::string& path);
 // Gives the file `fd` (without a name, or with the name `from`) the name `path`, which must

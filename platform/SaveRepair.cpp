@@ -201,14 +201,15 @@ TSaveRepair Repair(const std::string& fileName) {
   const std::string markerPath = SaveMarkerPath(target);
   if (markerPath.empty()) return {};
   // Temporary markers of a save killed while it wrote its marker.
-  RemoveStaleTemporaries(markerPath + "-");
+  RemoveStaleTemporaries(markerPath + "-", true);
 
   // The marker, locked: a save that still holds it is running, not killed. Once locked it
   // must still be the one under its name, not one a repair removed meanwhile.
   const TDescriptor markerFd(::open(markerPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat markerInfo {}, named {};
   if (markerFd.Get() < 0 || ::fstat(markerFd.Get(), &markerInfo) != 0 ||
-      !S_ISREG(markerInfo.st_mode) || ::flock(markerFd.Get(), LOCK_EX | LOCK_NB) != 0 ||
+      !S_ISREG(markerInfo.st_mode) || markerInfo.st_uid != ::geteuid() ||
+      ::flock(markerFd.Get(), LOCK_EX | LOCK_NB) != 0 ||
       ::stat(markerPath.c_str(), &named) != 0 || !SameFile(markerInfo, named) ||
       markerInfo.st_size > kMaxMarkerSize)
     return {};

@@ -1,4 +1,4 @@
-// Program entry: answers --help and --version without a display, otherwise edits the file
+// Program entry: answers --help, --version and --recover without a display, otherwise edits the file
 // named on the command line until the window closes. The process never detaches, so a
 // caller that waits for it (SQL*Plus) gets the saved file back when it ends.
 #include <QByteArray>
@@ -12,6 +12,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Main.h"
+#include "app/RecoverCommand.h"
 #include "platform/Application.h"
 #include "platform/Stream.h"
 #include "qt/EndGuard.h"
@@ -51,20 +52,40 @@ int main(int argc, char** argv) {
     case vel::caUsageError:
       std::fprintf(stderr, "velmora: %s\n%s", command.Error.c_str(), vel::UsageText());
       return 2;
+    case vel::caListJournals: {
+      std::string out, error;
+      const int status = vel::ListRecoverableJournals(out, error);
+      std::fputs(out.c_str(), stdout);
+      if (!error.empty()) std::fprintf(stderr, "velmora: %s\n", error.c_str());
+      return status;
+    }
+    case vel::caRecover:
     case vel::caEdit: break;
+  }
+  // `--recover N`: the journal's text in a window for its file, or without a file when the
+  // file is gone.
+  vel::TJournalEntry journal;
+  std::string file = command.File;
+  if (command.Action == vel::caRecover) {
+    std::string error;
+    if (!vel::FindRecoverableJournal(command.Journal, journal, error)) {
+      std::fprintf(stderr, "velmora: %s\n", error.c_str());
+      return 1;
+    }
+    if (journal.FileExists) file = journal.FilePath;
   }
   vel::SetActiveCodePage(vel::CodePageFromLocale());
   vel::IgnoreFileSizeSignal();
   // The window reads the file's name as the first argument.
   std::vector<std::string> arguments{argc > 0 ? argv[0] : "velmora"};
-  if (!command.File.empty()) arguments.push_back(command.File);
+  if (!file.empty()) arguments.push_back(file);
   vel::SetCommandLine(arguments);
   // The file is read on a thread of its own while Qt, the fonts and the window are made; the
   // window takes the lines when it is shown. VELMORA_NO_PRELOAD (for the start-up benchmark)
   // leaves the reading to the window.
   std::unique_ptr<vel::TPreparedLoad> preparedLoad;
-  if (!command.File.empty() && !std::getenv("VELMORA_NO_PRELOAD"))
-    preparedLoad = std::make_unique<vel::TPreparedLoad>(command.File);
+  if (!file.empty() && !std::getenv("VELMORA_NO_PRELOAD") && command.Action == vel::caEdit)
+    preparedLoad = std::make_unique<vel::TPreparedLoad>(file);
 
   // Qt sees the program's name only: the file's name is never taken for one of its options.
   int qtArgc = 1;
@@ -80,6 +101,8 @@ int main(int argc, char** argv) {
   vel::RunShowingExceptions([&] {
     vel::TMainWindow window;
     window.Form().SetPreparedLoad(std::move(preparedLoad));
+    if (!journal.JournalPath.empty())
+      window.Form().RecoverJournal(journal.JournalPath, journal.FilePath);
     endGuard.Watch(window);
     window.show();
     result = app.exec();

@@ -1,5 +1,6 @@
 #include "recovery/Recovery.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,7 +13,10 @@
 
 #include "platform/Checksum.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileOps.h"
+#include "platform/StateFolder.h"
 #include "platform/Stream.h"
+#include "recovery/JournalFolder.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/RecoveryJournal.h"
 #include "text/VelEditTextBuffer.h"
@@ -51,21 +55,20 @@ bool FileHolds(const std::string& path, std::string_view text) {
 
 }  // namespace
 
-TJournalProbe ProbeJournal(const std::string& folder, const std::string& absolutePath) {
+TJournalProbe ProbeJournalAt(const std::string& journalPath, const std::string& absolutePath) {
   TJournalProbe probe;
-  if (folder.empty()) return probe;
-  probe.JournalPath = JournalPathFor(folder, absolutePath);
-  const int fd = ::open(probe.JournalPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return probe;
+  probe.JournalPath = journalPath;
+  const std::string folder = FolderOf(journalPath), name = NameOf(journalPath);
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return probe;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return probe;
-  }
+  const int fd = OpenOwnFile(folderFd, name.c_str(), info);
+  ::close(folderFd);
+  if (fd < 0) return probe;
   const bool live = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
   probe.ChangedAt = info.st_mtim.tv_sec;
   std::string bytes;
-  const bool read = ReadWholeFile(probe.JournalPath, bytes);
+  const bool read = ReadOpenFile(fd, std::uint64_t(info.st_size), bytes);
   ::close(fd);
   if (!read) return probe;
   const TJournalContents contents = ReadJournal(bytes);
@@ -143,13 +146,49 @@ std::string Named(const std::string& fileName) {
 
 }  // namespace
 
-std::string RecoveryQuestion(const std::string& fileName, const TJournalProbe& probe) {
+std::vector<TJournalProbe> ProbeJournals(const std::string& folder,
+                                         const std::string& absolutePath) {
+  std::vector<std::pair<std::int64_t, std::string>> names;  // by last change
+  if (folder.empty()) return {};
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    const std::string key = PathKey(absolutePath);
+    while (const dirent* entry = ::readdir(dir)) {
+      struct stat info {};
+      if (IsJournalName(entry->d_name, key) &&
+          ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        names.emplace_back(std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                           entry->d_name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  std::vector<TJournalProbe> probes;
+  for (const auto& [changed, name] : names) {
+    TJournalProbe probe = ProbeJournalAt(folder + "/" + name, absolutePath);
+    if (probe.State != TJournalState::jsNone) probes.push_back(std::move(probe));
+  }
+  return probes;
+}
+
+TJournalProbe ProbeJournal(const std::string& folder, const std::string& absolutePath) {
+  std::vector<TJournalProbe> probes = ProbeJournals(folder, absolutePath);
+  return probes.empty() ? TJournalProbe{} : std::move(probes.front());
+}
+
+std::string RecoveryQuestion(const std::string& fileName, const TJournalProbe& probe, int number,
+                             int count) {
   char when[64] = "";
   const std::time_t at = std::time_t(probe.ChangedAt);
   std::tm local {};
   if (localtime_r(&at, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
   std::string question = "Velmora found unsaved changes to ";
-  question.append(Named(fileName)).append(" from ").append(when).append(".");
+  question.append(Named(fileName)).append(" from ").append(when);
+  if (count > 1)
+    question.append(" (").append(std::to_string(number)).append(" of ").append(
+        std::to_string(count)).append(")");
+  question.append(".");
   if (probe.FileChanged)
     question.append(" ").append(fileName).append(
         " was changed on disk since then; recovering shows the unsaved text instead.");
@@ -161,7 +200,7 @@ std::string LiveJournalNotice(const std::string& fileName, const TJournalProbe& 
   std::string notice = Named(fileName);
   notice.append(" is open in another Velmora (process ")
       .append(std::to_string(probe.Pid))
-      .append("). Changes made in this window are not kept for recovery.");
+      .append(") with unsaved changes.");
   return notice;
 }
 

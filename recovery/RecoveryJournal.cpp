@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "platform/Checksum.h"
+#include "platform/FileOps.h"
 #include "platform/StateFolder.h"
 #include "platform/Stream.h"
 #include "text/VelEditTextBuffer.h"
@@ -47,12 +49,27 @@ bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t offset) {
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, data, size, off_t(offset));
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     data += n;
     size -= std::size_t(n);
     offset += std::uint64_t(n);
   }
   return true;
+}
+
+// What the user can do something about first, then the system's words.
+std::string JournalFailureReason(int error) {
+  const char* plain = nullptr;
+  switch (error) {
+    case ENOSPC: plain = "the disk is full"; break;
+    case EDQUOT: plain = "the disk quota is used up"; break;
+    case EACCES:
+    case EPERM: plain = "the recovery folder is not writable"; break;
+    case EROFS: plain = "the disk is read-only"; break;
+    default: return SystemReason(error);
+  }
+  return std::string(plain) + " (" + SystemReason(error) + ")";
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -67,8 +84,15 @@ void SyncFolderOf(const std::string& path) {
 
 std::string JournalPathFor(const std::string& folder, const std::string& absolutePath) {
   std::string path = folder;
-  path.append("/").append(PathKey(absolutePath)).append(".journal");
+  path.append("/").append(PathKey(absolutePath)).append("-");
+  path.append(std::to_string(::getpid())).append(".journal");
   return path;
+}
+
+std::string JournalTemporaryPrefix(const std::string& folder, const std::string& absolutePath) {
+  std::string prefix = folder;
+  prefix.append("/").append(PathKey(absolutePath)).append(".journal.new-");
+  return prefix;
 }
 
 TRecoveryJournal::TRecoveryJournal(TVelEditStringList& lines, std::string folder,
@@ -125,8 +149,13 @@ bool TRecoveryJournal::Ready() {
   return fd_ >= 0;
 }
 
-void TRecoveryJournal::StartNow() {
+void TRecoveryJournal::StartNow(const std::string& replaces) {
   if (fd_ < 0 && !stopped_) Start(false);
+  // The text is safe in this journal now: the one it came from has nothing more to give.
+  if (fd_ >= 0 && !replaces.empty() && replaces != journalPath_) {
+    ::unlink(replaces.c_str());
+    SyncFolderOf(replaces);
+  }
 }
 
 TJournalHeader TRecoveryJournal::NewHeader() const {
@@ -141,16 +170,6 @@ TJournalHeader TRecoveryJournal::NewHeader() const {
 }
 
 void TRecoveryJournal::Start(bool fromLoadBlock) {
-  // A journal of the same text kept by a live Velmora is left alone.
-  const int existing = ::open(journalPath_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (existing >= 0) {
-    const bool live = ::flock(existing, LOCK_EX | LOCK_NB) != 0;
-    ::close(existing);
-    if (live) {
-      stopped_ = true;
-      return;
-    }
-  }
   TJournalHeader header = NewHeader();
   if (!fromLoadBlock) {
     // The text as it is now (a recovered one, which need not be the load block's): written
@@ -199,19 +218,21 @@ bool TRecoveryJournal::WriteBase(int fd, std::uint64_t at, const char* bytes,
 bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, const char* base,
                                        bool baseLater) {
   if (header.BaseSize + kRecordPrefix > UINT32_MAX) {
-    Fail("the text is too large for a recovery journal");
+    Fail("the text is too large for a recovery journal", EFBIG);
     return false;
   }
-  std::string temporary = journalPath_;
-  temporary.append(".new");
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // Locked from the start and held while this process lives: the next start knows a live
+  // window's journal, and a killed write's temporary, by the lock. Without a name until it is
+  // written, where the system can: a kill then leaves nothing.
+  std::string temporary;
+  int fd = OpenUnnamed(folder_, O_RDWR, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+    fd = OpenNamedTemporary(JournalTemporaryPrefix(folder_, absolutePath_), O_RDWR | O_NOFOLLOW,
+                            0600, temporary);
   if (fd < 0) {
-    Fail("cannot create the recovery journal");
+    Fail("cannot create the recovery journal", errno);
     return false;
   }
-  // Held while this process lives: another Velmora sees the journal is in use.
-  ::flock(fd, LOCK_EX | LOCK_NB);
   std::string bytes(kJournalMagic);
   AppendRecord(bytes, 0, jrHeader, EncodeHeader(header));
   const std::uint64_t end = bytes.size() + kRecordFrame + kRecordPrefix + header.BaseSize;
@@ -220,11 +241,12 @@ bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, const char*
   const bool ok = WriteAt(fd, bytes.data(), bytes.size(), 0) &&
                   (baseLater || (WriteBase(fd, bytes.size(), base, header.BaseSize) &&
                                  ::fdatasync(fd) == 0)) &&
-                  ::rename(temporary.c_str(), journalPath_.c_str()) == 0;
+                  NameJournal(fd, temporary);
   if (!ok) {
+    const int error = errno;
     ::close(fd);
-    ::unlink(temporary.c_str());
-    Fail("cannot write the recovery journal");
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    Fail("cannot write the recovery journal", error);
     return false;
   }
   if (fd_ >= 0) {
@@ -242,6 +264,35 @@ bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, const char*
   return true;
 }
 
+bool TRecoveryJournal::NameJournal(int fd, std::string& temporary) {
+  if (named_) {
+    // In one step: a kill leaves the old journal or the new one, whole.
+    if (temporary.empty() &&
+        !LinkUnderNewName(fd, {}, JournalTemporaryPrefix(folder_, absolutePath_), temporary))
+      return false;
+    if (::rename(temporary.c_str(), journalPath_.c_str()) != 0) return false;
+    temporary.clear();
+    return true;
+  }
+  // A name nothing has: a link never replaces what is there (a journal a killed process of
+  // this number left, or anything else someone put there).
+  const std::string first = JournalPathFor(folder_, absolutePath_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = first;
+    if (attempt > 0) path.insert(path.size() - 8, "_" + std::to_string(attempt));
+    if (LinkAs(fd, temporary, path)) {
+      if (!temporary.empty()) ::unlink(temporary.c_str());
+      temporary.clear();
+      journalPath_ = std::move(path);
+      named_ = true;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
 void TRecoveryJournal::Remove() noexcept {
   stopped_ = true;
   spanActive_ = false;
@@ -249,20 +300,18 @@ void TRecoveryJournal::Remove() noexcept {
   if (baseWriter_.joinable()) baseWriter_.join();
   Unmap();
   if (fd_ >= 0) {
-    ::unlink(journalPath_.c_str());
+    // Only while the name is still this journal's.
+    struct stat mine {}, named {};
+    if (::fstat(fd_, &mine) == 0 && ::lstat(journalPath_.c_str(), &named) == 0 &&
+        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+      ::unlink(journalPath_.c_str());
     ::close(fd_);
     fd_ = -1;
   }
 }
 
-void TRecoveryJournal::Disable() noexcept {
-  stopped_ = true;
-  problem_.clear();
-  spanActive_ = false;
-}
-
-void TRecoveryJournal::Fail(const char* what) noexcept {
-  problem_ = std::string(what) + ": " + std::strerror(errno);
+void TRecoveryJournal::Fail(const char* what, int error) noexcept {
+  problem_ = std::string(what) + ": " + JournalFailureReason(error);
   stopped_ = true;
   spanActive_ = false;
 }
@@ -420,7 +469,7 @@ void TRecoveryJournal::Write(const std::string& bytes) {
     std::memcpy(map_ + (end_ - mapStart_), bytes.data(), bytes.size());
   } else if (!WriteAt(fd_, bytes.data(), bytes.size(), end_)) {
     // What was written before stays readable; nothing more is journalled.
-    Fail("cannot write the recovery journal");
+    Fail("cannot write the recovery journal", errno);
     return;
   }
   end_ += bytes.size();

@@ -18,8 +18,13 @@ namespace vel {
 
 class TVelEditStringList;
 
-// Where the journal of a text lives: `folder`/<hash of the path>.journal.
+// Where this process keeps the journal of a text: `folder`/<hash of the path>-<process>.journal.
+// A journal per window, so that two windows on one file keep a journal each; when a journal a
+// killed process of the same number left is there, the name gets a further number.
 std::string JournalPathFor(const std::string& folder, const std::string& absolutePath);
+// What journals are written under before they take their name: `folder`/<hash>.journal.new-,
+// then a random suffix; each is locked by its writer while it lives.
+std::string JournalTemporaryPrefix(const std::string& folder, const std::string& absolutePath);
 
 class TRecoveryJournal : public TLineStoreObserver {
  public:
@@ -37,12 +42,11 @@ class TRecoveryJournal : public TLineStoreObserver {
   TRecoveryJournal& operator=(const TRecoveryJournal&) = delete;
 
   // Starts at once from the text as it is now, written whole (a recovered text, whose
-  // undo leads back to the file's).
-  void StartNow();
+  // undo leads back to the file's); once it is on disk, the journal at `replaces` (the one
+  // the text came from) goes.
+  void StartNow(const std::string& replaces = {});
   // The text was saved or thrown away: the journal goes, and no other is kept.
   void Remove() noexcept;
-  // Another Velmora keeps this file's journal: this one keeps none.
-  void Disable() noexcept;
   // Flushes the written records to disk.
   void Sync() noexcept;
   // What the sync timer does: flush, and compact a journal grown past twice its text.
@@ -74,8 +78,11 @@ class TRecoveryJournal : public TLineStoreObserver {
   // This process and this text, as a journal starts now.
   TJournalHeader NewHeader() const;
   // Writes a journal holding `base` (header.BaseSize bytes; written later by the caller when
-  // baseLater) under a temporary name, then gives it the journal's.
+  // baseLater) without a name or under a temporary one, then gives it the journal's.
   bool WriteNewJournal(const TJournalHeader& header, const char* base, bool baseLater);
+  // Gives the written journal `fd` (named `temporary`, or without a name) its name: a new one
+  // the first time, the journal's own after that.
+  bool NameJournal(int fd, std::string& temporary);
   // The base record of `size` bytes at `at`, its frame written last.
   static bool WriteBase(int fd, std::uint64_t at, const char* bytes, std::uint64_t size);
   void Cover(int from, int to);
@@ -85,7 +92,8 @@ class TRecoveryJournal : public TLineStoreObserver {
   // cannot be mapped (records are then written with pwrite).
   bool MapRoom(std::size_t size);
   void Unmap() noexcept;
-  void Fail(const char* what) noexcept;
+  // Stops journalling for the reason `what` and the system's `error`.
+  void Fail(const char* what, int error) noexcept;
   void Compact();
   std::uint64_t TextBytes() const;
 
@@ -95,6 +103,7 @@ class TRecoveryJournal : public TLineStoreObserver {
   std::string journalPath_;
   TFileIdentity loaded_;
   std::uint32_t loadedCrc_ = 0;
+  bool named_ = false;    // journalPath_ names this window's journal on disk
   bool stopped_ = false;  // removed, disabled or failed: no journal from now on
   bool folderSynced_ = false;
   bool dirty_ = false;

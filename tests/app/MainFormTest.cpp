@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 #include "app/Main.h"
@@ -659,30 +660,59 @@ TEST_F(RecoveryTest, NoAtTheCloseQuestionRemovesTheJournal) {
   EXPECT_EQ(ReadFileBytes(path), "x\n");
 }
 
-TEST_F(RecoveryTest, ASecondWindowOnTheSameFileSaysSoAndKeepsNoJournal) {
+TEST_F(RecoveryTest, EachWindowOnAFileKeepsItsOwnJournalAndEachIsOfferedNewestFirst) {
   const std::string path = dir.File("a.sql");
   WriteFileBytes(path, "x\n");
   StartWith(path);
-  TFrmMain first;
-  first.FormShow();
-  Type(first, "1");
-  first.Journal()->WaitForBase();
-  const std::string journal = RecoveryFolder() + "/" + Journals().at(0);
-  const std::string kept = ReadFileBytes(journal);
-  {
-    TFrmMain second;
-    second.FormShow();
-    ASSERT_EQ(dialogs.Questions.size(), 1u);
-    EXPECT_EQ(dialogs.Questions[0], path + " is open in another Velmora (process " +
-                                        std::to_string(::getpid()) +
-                                        "). Changes made in this window are not kept for "
-                                        "recovery.|Information|" + std::to_string(mbOK));
-    Type(second, "2");
-    dialogs.Answer = mrNo;
-    EXPECT_TRUE(Close(second));
-  }
-  EXPECT_EQ(ReadFileBytes(journal), kept);  // the first window's journal is untouched
-  EXPECT_EQ(Journals().size(), 1u);
+  auto first = std::make_unique<TFrmMain>();
+  first->FormShow();
+  Type(*first, "1");
+  first->Journal()->WaitForBase();
+  const std::string firstJournal = first->Journal()->JournalPath();
+  const std::string kept = ReadFileBytes(firstJournal);
+  auto second = std::make_unique<TFrmMain>();
+  second->FormShow();
+  ASSERT_EQ(dialogs.Questions.size(), 1u);
+  EXPECT_EQ(dialogs.Questions[0], path + " is open in another Velmora (process " +
+                                      std::to_string(::getpid()) +
+                                      ") with unsaved changes.|Information|" +
+                                      std::to_string(mbOK));
+  Type(*second, "2");
+  EXPECT_TRUE(second->Journal()->Active());
+  EXPECT_NE(second->Journal()->JournalPath(), firstJournal);
+  EXPECT_EQ(ReadFileBytes(firstJournal), kept);  // the first window's journal is untouched
+  // The second is killed, then the first: both texts are kept, the newest offered first.
+  Type(*second, "2");
+  second->Journal()->WaitForBase();
+  second.reset();
+  Type(*first, "1");
+  first.reset();
+  dialogs.Questions.clear();
+  dialogs.Answers = {mrNo};
+  auto next = std::make_unique<TFrmMain>();
+  next->FormShow();
+  ASSERT_EQ(dialogs.Questions.size(), 2u);
+  EXPECT_NE(dialogs.Questions[0].find("(1 of 2). Recover them?"), std::string::npos);
+  EXPECT_NE(dialogs.Questions[1].find("(2 of 2). Recover them?"), std::string::npos);
+  EXPECT_EQ(Shown(*next), "22x\n");  // No to the first's, Yes to the second's
+  EXPECT_EQ(Journals().size(), 1u);   // this window's, holding that text
+  EXPECT_EQ(Journalled(*next), "22x\n");
+  // Two left again; a Yes to the newest keeps the other, and the user is told where.
+  auto another = std::make_unique<TFrmMain>();
+  another->FormShow();
+  Type(*another, "3");
+  another->Journal()->WaitForBase();
+  another.reset();
+  next.reset();
+  dialogs.Questions.clear();
+  TFrmMain last;
+  last.FormShow();
+  ASSERT_EQ(dialogs.Questions.size(), 2u);
+  EXPECT_EQ(dialogs.Questions[1], "1 more set of unsaved changes to " + path +
+                                      " kept; \"velmora --recover\" lists them.|Information|" +
+                                      std::to_string(mbOK));
+  EXPECT_EQ(Shown(last), "3x\n");
+  EXPECT_EQ(Journals().size(), 2u);
 }
 
 TEST_F(RecoveryTest, AJournalThatCannotBeWrittenIsToldOnce) {
@@ -715,6 +745,39 @@ TEST_F(RecoveryTest, TextWithoutAFileIsOfferedBackToo) {
   EXPECT_EQ(dialogs.Questions[0].rfind("Velmora found unsaved changes to a text without a file from ", 0), 0u);
   EXPECT_EQ(Shown(form), "select\n\n");
   EXPECT_TRUE(form.Modified());
+}
+
+// `velmora --recover N`: the journal's text without a question; a file that is gone gives a
+// window without a file, saved where the user says.
+TEST_F(RecoveryTest, AJournalAskedForByNumberOpensWithoutAQuestion) {
+  const std::string path = dir.File("gone.sql");
+  WriteFileBytes(path, "old\n");
+  StartWith(path);
+  std::string journal;
+  {
+    TFrmMain form;
+    form.FormShow();
+    Type(form, "new ");
+    form.Journal()->WaitForBase();
+    journal = form.Journal()->JournalPath();
+  }
+  ::unlink(path.c_str());
+  SetCommandLine({"velmora"});
+  TFrmMain form;
+  form.RecoverJournal(journal, path);
+  form.FormShow();
+  EXPECT_TRUE(dialogs.Questions.empty());
+  EXPECT_EQ(Shown(form), "new old\n");
+  EXPECT_TRUE(form.Modified());
+  EXPECT_EQ(form.FileName(), "");
+  ASSERT_EQ(Journals().size(), 1u);  // the window's own, holding the text; the old one is gone
+  EXPECT_NE(RecoveryFolder() + "/" + Journals()[0], journal);
+  EXPECT_EQ(Journalled(form), "new old\n");
+  dialogs.ChosenFile = dir.File("kept.sql");
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(dialogs.SaveCaptions, std::vector<std::string>{"Save As"});
+  EXPECT_EQ(ReadFileBytes(dir.File("kept.sql")), "new old\n");
+  EXPECT_TRUE(Journals().empty());
 }
 
 TEST_F(RecoveryTest, AnInterruptedSaveIsRepairedBeforeTheTextIsShown) {

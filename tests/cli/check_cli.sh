@@ -3,8 +3,8 @@
 # printed when there is no display. $1 is the velmora program.
 set -u
 velmora=$1
-out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+out=$(mktemp) err=$(mktemp) state=$(mktemp -d)
+trap 'rm -rf "$out" "$err" "$state"' EXIT
 failures=0
 
 # check NAME STATUS STDOUT-PATTERN STDERR-PATTERN -- COMMAND...
@@ -32,6 +32,16 @@ check version 0 '^velmora [0-9]+\.[0-9]+\.[0-9]+$' '' -- $headless "$velmora" --
 check unknown-option 2 '' "^velmora: unknown option '--bogus'" -- $headless "$velmora" --bogus
 check usage-on-error 2 '' '^Usage: velmora' -- $headless "$velmora" --bogus
 check two-files 2 '' 'only one file' -- $headless "$velmora" a.sql b.sql
+check recover-nothing 0 '^No unsaved changes to recover\.$' '' -- \
+  $headless XDG_STATE_HOME="$state" "$velmora" --recover
+check recover-none-to-open 1 '' '^velmora: there are no unsaved changes to recover$' -- \
+  $headless XDG_STATE_HOME="$state" "$velmora" --recover 1
+check recover-not-a-number 2 '' '^velmora: --recover takes the number' -- \
+  $headless XDG_STATE_HOME="$state" "$velmora" --recover a.sql
+check recover-and-a-file 2 '' '^velmora: --recover' -- \
+  $headless XDG_STATE_HOME="$state" "$velmora" --recover 1 a.sql
+check recover-unusable-folder 1 '' '^velmora: the recovery folder cannot be used: ' -- \
+  $headless XDG_STATE_HOME=/proc/velmora HOME=/proc/velmora TMPDIR=/proc "$velmora" --recover
 check no-display 1 '' '^velmora: cannot open display$' -- $headless "$velmora" /nonexistent/afiedt.buf
 check no-display-xcb 1 '' '^velmora: cannot open display$' -- \
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$velmora" -- -x.sql

@@ -175,10 +175,10 @@ class Screen:
                     time.sleep(0.005)
 
 
-def start(path, env, screen_name=None):
+def start(path, env, screen_name=None, arguments=None):
     if screen_name:
         env = dict(env, DISPLAY=screen_name)
-    program = subprocess.Popen([program_path, path], env=env)
+    program = subprocess.Popen([program_path] + (arguments or [path]), env=env)
     program.path = path
     started.append(program)
     return program
@@ -419,6 +419,63 @@ def declined(screen, folder, env, state):
         fail("the file changed after a start with nothing to offer", path)
 
 
+def two_windows(screen, folder, env, state):
+    """Two windows on one file, opened before either is edited: one saves and closes, the
+    other is killed later, and its typing still comes back."""
+    path = write_script(folder, "twice.sql")
+    first = start(path, env)
+    first_window = screen.main_window(first)
+    second = start(path, env)
+    second_window = screen.main_window(second)
+    screen.type(first_window, "one ")
+    screen.settle(first_window)
+    screen.type(second_window, "two ")
+    screen.settle(second_window)
+    screen.close(first_window)
+    screen.answer(screen.question(first, "save question"), "Return")
+    if ended(first, WAIT) != 0:
+        fail("the first window did not end well after saving", path)
+    if read(path) != b"one " + ORIGINAL:
+        fail("the first window's save is not its text", path)
+    screen.type(second_window, "more ")
+    screen.settle(second_window)
+    second.kill()
+    second.wait()
+    if not reopen(screen, path, env):
+        fail("the second window's typing was not offered back", path)
+    if read(path) != b"two more " + ORIGINAL:
+        fail("the second window's typing did not come back", path)
+    check_no_journal(state, path)
+
+
+def recovered_by_number(screen, folder, env, state):
+    """`velmora --recover` lists a killed window's journal without a display; `--recover 1`
+    opens its text for its file without asking."""
+    path = write_script(folder, "listed.sql")
+    program = start(path, env)
+    window = screen.main_window(program)
+    screen.type(window, "listed ")
+    screen.settle(window)
+    program.kill()
+    program.wait()
+    headless = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    listing = subprocess.run([program_path, "--recover"], env=headless, capture_output=True,
+                             timeout=WAIT)
+    lines = listing.stdout.decode().splitlines()
+    if listing.returncode != 0 or len(lines) != 1 or not lines[0].startswith("1  ") \
+            or not lines[0].endswith("  " + path):
+        fail("--recover printed %r (status %d)" % (listing.stdout, listing.returncode), path)
+    program = start(path, env, arguments=["--recover", "1"])
+    window = screen.main_window(program)
+    screen.close(window)
+    screen.answer(screen.question(program, "save question"), "Return")
+    if ended(program, WAIT) != 0:
+        fail("--recover 1 did not end well after saving", path)
+    if read(path) != b"listed " + ORIGINAL:
+        fail("--recover 1 did not give the typing back", path)
+    check_no_journal(state, path)
+
+
 def main():
     print("seed %d" % seed)
     rng = random.Random(seed)
@@ -443,6 +500,10 @@ def main():
         print("ok: window destroyed by another client, the typing recovered")
         declined(screen, folder, env, state)
         print("ok: declined save leaves no journal, the next start asks nothing")
+        two_windows(screen, folder, env, state)
+        print("ok: two windows on one file: the one killed after the other saved comes back")
+        recovered_by_number(screen, folder, env, state)
+        print("ok: --recover lists a killed window's journal and --recover 1 opens it")
     except Fault as fault:
         print("FAIL: %s\n  files kept in %s, state in %s" % (fault, folder, state))
         return 1
