@@ -328,6 +328,13 @@ void TRecoveryJournal::Sync() noexcept {
 
 void TRecoveryJournal::Tick() {
   Sync();
+  // Deleted or replaced by someone: written anew under a name of its own, or a kill would
+  // find nothing.
+  struct stat info {};
+  if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_nlink == 0) {
+    named_ = false;
+    compactDue_ = true;
+  }
   if (compactDue_) Compact();
   syncTimer_.SetEnabled(false);
 }

@@ -49,7 +49,8 @@ class TRecoveryJournal : public TLineStoreObserver {
   void Remove() noexcept;
   // Flushes the written records to disk.
   void Sync() noexcept;
-  // What the sync timer does: flush, and compact a journal grown past twice its text.
+  // What the sync timer does: flush, and compact a journal grown past twice its text or
+  // write anew one whose name was taken away.
   void Tick();
   // Waits until the starting text is written (it is written beside the edits).
   void WaitForBase();

@@ -17,6 +17,7 @@
 #include "EditorFixture.h"
 #include "editor/VelEditKeyCmds.h"
 #include "platform/Checksum.h"
+#include "platform/FileOps.h"
 #include "platform/StateFolder.h"
 #include "platform/Stream.h"
 #include "platform/TempDir.h"
@@ -142,11 +143,36 @@ TEST_F(JournalFolderTest, SomethingPutAtTheJournalsNameWhileItRunsIsLeftAlone) {
   ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
   editor.ProcessCommand(ecChar, 'y', nullptr);
   journal.Tick();
-  EXPECT_TRUE(journal.Active());
-  journal.Remove();  // not this journal's any more: the FIFO stays
+  // Its own was taken away: written anew under another name, and a kill now loses nothing.
+  ASSERT_TRUE(journal.Active());
+  EXPECT_NE(journal.JournalPath(), name);
+  const TJournalProbe probe = ProbeJournalAt(journal.JournalPath(), file);
+  EXPECT_EQ(probe.State, TJournalState::jsLive);
+  journal.Remove();  // its own name goes; the FIFO stays
+  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{NameOf(name)});
   struct stat info {};
   ASSERT_EQ(::lstat(name.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(JournalFolderTest, AJournalDeletedWhileItRunsIsWrittenAnewWithTheWholeText) {
+  WriteFileBytes(file, "old\n");
+  std::string text;
+  {
+    Load(editor.Lines(), "old\n");
+    TRecoveryJournal journal(editor.Lines(), dir.Path(), file, IdentityOfFile(file),
+                             Crc32c("old\n"));
+    editor.ProcessCommand(ecChar, 'x', nullptr);
+    journal.WaitForBase();
+    ASSERT_EQ(::unlink(journal.JournalPath().c_str()), 0);
+    editor.ProcessCommand(ecChar, 'y', nullptr);
+    journal.Tick();
+    editor.ProcessCommand(ecChar, 'z', nullptr);
+    text = editor.Lines().SavedText();
+  }  // killed
+  const TJournalProbe probe = ProbeJournal(dir.Path(), file);
+  ASSERT_EQ(probe.State, TJournalState::jsRecoverable);
+  EXPECT_EQ(probe.Text, text);
 }
 
 TEST_F(JournalFolderTest, LeftoversOfKilledWindowsAndOldJournalsOfGoneFilesAreRemoved) {
