@@ -174,6 +174,10 @@ void CleanRecoveryFolder(const std::string& folder, const std::string& absoluteP
     const bool temporary = entry->d_name == oldTemporary;
     if (!temporary && !IsJournalName(entry->d_name)) continue;
     struct stat info {};
+    // A journal changed lately stays whatever it holds: nothing to open.
+    if (!temporary && (::fstatat(dir.Fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                       info.st_mtim.tv_sec >= oldest))
+      continue;
     const int fd = OpenOwnFile(dir.Fd(), entry->d_name, info);
     if (fd < 0) continue;
     // Nobody writes it: its window is gone.
