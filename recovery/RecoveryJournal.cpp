@@ -260,6 +260,8 @@ bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, const char*
   folderSynced_ = false;
   compactCheckAt_ = std::max<std::uint64_t>(2 * header.BaseSize, kMinCompactSize) + end;
   dirty_ = true;
+  // A compaction changes no text: the time of the last change stays.
+  if (lastChange_.tv_sec == 0) ::clock_gettime(CLOCK_REALTIME, &lastChange_);
   if (!syncTimer_.Enabled()) syncTimer_.SetEnabled(true);
   return true;
 }
@@ -318,6 +320,10 @@ void TRecoveryJournal::Fail(const char* what, int error) noexcept {
 
 void TRecoveryJournal::Sync() noexcept {
   if (fd_ < 0 || !dirty_) return;
+  // Writes into the mapping move the file's time only when a page is first dirtied: it is
+  // set to the last record's, by which the next start orders the windows' journals.
+  const timespec times[2] = {{0, UTIME_OMIT}, lastChange_};
+  ::futimens(fd_, times);
   ::fdatasync(fd_);
   if (!folderSynced_) {
     SyncFolderOf(journalPath_);
@@ -482,6 +488,7 @@ void TRecoveryJournal::Write(const std::string& bytes) {
   end_ += bytes.size();
   ++sequence_;
   dirty_ = true;
+  ::clock_gettime(CLOCK_REALTIME, &lastChange_);
   if (!syncTimer_.Enabled()) syncTimer_.SetEnabled(true);
   if (end_ > compactCheckAt_) {
     const std::uint64_t text = TextBytes();

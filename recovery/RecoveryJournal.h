@@ -5,6 +5,8 @@
 // away.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -108,6 +110,7 @@ class TRecoveryJournal : public TLineStoreObserver {
   bool stopped_ = false;  // removed, disabled or failed: no journal from now on
   bool folderSynced_ = false;
   bool dirty_ = false;
+  timespec lastChange_{};  // of the text, as the journal's file tells it once synced
   std::string problem_;
   int fd_ = -1;
   std::uint64_t end_ = 0;
