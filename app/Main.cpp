@@ -130,11 +130,12 @@ void TFrmMain::FormShow() {
       TViewStream text(recovered);
       editor.Lines().LoadFromStream(text);
       editor.SetCaretPos(caret);
+      editor.ForgetSavePoint();
     }
     std::string().swap(recovered);
     newFile_ = !loaded_.Exists && IsNewFile(fileName_);
     StartJournal(true);
-    SetModified();
+    SetModified(editor.Modified());
     UpdateStatusLine();
     return;
   }
@@ -255,7 +256,8 @@ void TFrmMain::SetModified(bool modified) {
 }
 
 void TFrmMain::txtEditorChange() {
-  SetModified();
+  // Modified while the text differs from the one on disk: undoing back to it is unmodified.
+  SetModified(txtEditor_->Modified());
   // Once: the user should know that a crash would now cost the changes.
   // The box waits for the command to end: a modal loop inside it would run other keys.
   if (journal_ && !journal_->Problem().empty() && !journalProblemTold_) {
@@ -347,6 +349,7 @@ void TFrmMain::ReloadFromDisk() {
   loaded_ = IdentityOfFile(fileName_);
   loadedCrc_ = Crc32c(bytes);
   // The text is the file's: nothing to save. Its undo makes it modified again.
+  txtEditor_->MarkSaved();
   SetModified(false);
   UpdateStatusLine();
 }

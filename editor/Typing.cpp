@@ -491,6 +491,7 @@ void TCustomVelEdit::ClearAllText() {
   for (auto& mark : marks_->RemoveAll()) detachedMarks_.push_back(std::move(mark));
   undoList_->DiscardAll();
   redoList_->DiscardAll();
+  savePoint_ = 0;
   SetEditorModified(false);
 }
 

@@ -362,9 +362,28 @@ void TCustomVelEdit::SetEditorModified(bool value) {
   StatusChanged({scModified});
 }
 
+std::int32_t TCustomVelEdit::UndoPosition() const {
+  for (int i = undoList_->RecordCount() - 1; i >= 0; --i) {
+    const TVelEditUndoItem& record = undoList_->Record(i);
+    if (record.Reason != urGroupBreak) return record.StepNumber;
+  }
+  return undoList_->RecordsDropped() ? kUndoPositionLost : 0;
+}
+
+void TCustomVelEdit::MarkSaved() {
+  savePoint_ = UndoPosition();
+  undoList_->MarkGroupBoundary();
+  SetEditorModified(false);
+}
+
+void TCustomVelEdit::ForgetSavePoint() {
+  savePoint_ = kNoSavePoint;
+  SetEditorModified(true);
+}
+
 // Every record added to either history is a change of the text the owner hears about.
 void TCustomVelEdit::HistoryRecordAdded(TVelEditUndoList& sender) {
-  SetEditorModified(undoList_->HasRecords() || undoList_->RecordsDropped());
+  SetEditorModified(UndoPosition() != savePoint_);
   if (&sender == undoList_.get() && !redoInProgress_) {
     const TVelEditUndoItem* newest = undoList_->LastRecord();
     if (newest && newest->Reason != urGroupBreak) redoList_->DiscardAll();
@@ -652,6 +671,8 @@ void TCustomVelEdit::ListCleared() {
   trackedLineCount_ = 0;
   undoList_->DiscardAll();
   redoList_->DiscardAll();
+  savePoint_ = 0;  // a load: the text is the file's
+  SetEditorModified(false);
   pendingInvalidRect_ = {};
   Invalidate();
   selectionBegin_ = selectionEnd_ = {1, 1};

@@ -200,8 +200,20 @@ class TCustomVelEdit {
   void SetColor(TColor value);
   int Cursor() const { return cursor_; }
   void SetCursor(int value) { cursor_ = value; }
+  // The text differs from the one at the save point (the last load or save): undo and redo
+  // back to it make the text unmodified again.
   bool Modified() const { return modified_; }
   void SetEditorModified(bool value);
+  // Where the undo history stands: the step of its newest change, 0 with none, or
+  // kUndoPositionLost once records were dropped and none is left. Undo and redo keep the
+  // steps' numbers and a new change takes a new one, so a position names one text.
+  static constexpr std::int32_t kUndoPositionLost = -1;
+  std::int32_t UndoPosition() const;
+  // The text as it is now is the one on disk: the save point. Changes typed next are undone
+  // back to it, not past it with the changes before it.
+  void MarkSaved();
+  // No text in the history is the one on disk (the text was replaced without a record).
+  void ForgetSavePoint();
   int MaxUndo() const { return undoList_->MaxRecords(); }
   void SetMaxUndo(int value);
 
@@ -875,6 +887,8 @@ class TCustomVelEdit {
   TRect pendingInvalidRect_;
   bool showSpecialChars_ = false;
   bool modified_ = false;
+  std::int32_t savePoint_ = 0;  // the UndoPosition of the text on disk
+  static constexpr std::int32_t kNoSavePoint = -2;
   bool redoInProgress_ = false;
   int paintTransientLock_ = 0;
   int wheelRemainder_ = 0;

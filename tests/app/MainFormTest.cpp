@@ -273,22 +273,19 @@ TEST_F(MainFormTest, UnansweredQuestionKeepsTheWindowOpen) {
   EXPECT_EQ(dialogs.Questions.size(), 2u);
 }
 
-TEST_F(MainFormTest, ChangeChangedBackStillAsksAndRewrites) {
+TEST_F(MainFormTest, AChangeUndoneIsUnmodifiedAndClosesWithoutAQuestion) {
   const std::string path = dir.File("a.sql");
   WriteFileBytes(path, "a\rb\nc");  // mixed breaks: each line keeps its own
   StartWith(path);
   TFrmMain form;
   form.FormShow();
-  UserChanges(form);
+  form.txtEditor().ProcessCommand(ecChar, 'x', nullptr);
   EXPECT_TRUE(form.Modified());
-  // Undoing the change takes the record back into the redo history: still modified.
-  std::unique_ptr<TVelEditUndoItem> undone = form.txtEditor().UndoList().TakeLastRecord();
-  form.txtEditor().RedoList().RecordChange(undone->Reason, undone->StartPos, undone->EndPos,
-                                           undone->Text, undone->SelectionMode);
-  EXPECT_TRUE(form.Modified());
+  form.txtEditor().ProcessCommand(ecUndo, '\0', nullptr);
+  EXPECT_FALSE(form.Modified());
   EXPECT_TRUE(Close(form));
-  EXPECT_EQ(dialogs.Questions.size(), 1u);
-  EXPECT_EQ(ReadFileBytes(path), "a\rb\nc\n");
+  EXPECT_TRUE(dialogs.Questions.empty());
+  EXPECT_EQ(ReadFileBytes(path), "a\rb\nc");
 }
 
 TEST_F(MainFormTest, WithoutAFileClosingAfterAChangeAsksAndYesAsksWhereToSave) {
@@ -1037,16 +1034,20 @@ TEST_F(RecoveryTest, AModifiedTextGetsTheBarWhoseReloadIsOneUndoStep) {
   EXPECT_EQ(Shown(form), "new\r\ntext\rmixed\n");
   form.txtEditor().ProcessCommand(ecUndo, '\0', nullptr);
   EXPECT_EQ(Shown(form), "xa\nb\n");
+  EXPECT_TRUE(form.Modified());
   form.txtEditor().ProcessCommand(ecRedo, '\0', nullptr);
   EXPECT_EQ(Shown(form), "new\r\ntext\rmixed\n");
+  EXPECT_FALSE(form.Modified());  // the file's text
   // Keep mine: the text stays, and saving over the change asks nothing more.
+  form.txtEditor().SetCaretPos({1, 1});
+  Type(form, "y");
   WriteFileBytes(path, "third\n");
   form.CheckDisk();
   form.KeepMine();
-  EXPECT_EQ(Shown(form), "new\r\ntext\rmixed\n");
+  EXPECT_EQ(Shown(form), "ynew\r\ntext\rmixed\n");
   EXPECT_TRUE(Close(form));
   EXPECT_EQ(dialogs.Questions, std::vector<std::string>{kQuestion});
-  EXPECT_EQ(ReadFileBytes(path), "new\r\ntext\rmixed\n");
+  EXPECT_EQ(ReadFileBytes(path), "ynew\r\ntext\rmixed\n");
 }
 
 // The reload gives the file's text: nothing to save. Its undo gives the typed text back with
@@ -1165,9 +1166,10 @@ TEST_P(RecoveredUndoTest, TheRecoveredEditsAreOneUndoStepFromTheTextOnDisk) {
     EXPECT_EQ(Shown(form), c.onDisk);
     EXPECT_FALSE(editor.HasSelection());
     EXPECT_FALSE(editor.UndoAvailable());
-    EXPECT_TRUE(form.Modified());
+    EXPECT_FALSE(form.Modified());  // the text on disk again
     EXPECT_EQ(Journalled(form), c.onDisk);
     Redo(form);
+    EXPECT_TRUE(form.Modified());
     EXPECT_EQ(Shown(form), c.recovered);
     EXPECT_EQ(editor.CaretPos(), (TextPoint{3, 1}));
     EXPECT_FALSE(editor.HasSelection());

@@ -282,28 +282,22 @@ TEST_P(QtEditingCloseTest, AnsweringNoLeavesTheFileUntouched) {
   EXPECT_EQ(ListFolder(session.dir.Path()), std::vector<std::string>{"afiedt.buf"});
 }
 
-// Undoing everything empties the editor's own history, but the window remembers that the
-// text was changed and still asks. Yes then writes the same bytes back.
-TEST_P(QtEditingCloseTest, ChangesUndoneToTheOriginalStillAsk) {
-  for (TModalResult answer : {mrNo, mrYes}) {
-    SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
-    EditingSession session(GetParam());
-    session.Press(Script({kEnd, kEnter, Type("where 1 = 1"), kCtrlHome, kDelete, kDown,
-                          kBackspace, kCtrlY, kInsert, Type("XY"), kDown, kCtrlBackspace}));
-    ASSERT_NE(session.Text(), kBuffer);
-    int undos = 0;
-    for (; session.Text() != kBuffer && undos < 50; ++undos) session.Press(kCtrlZ);
-    ASSERT_EQ(session.Text(), kBuffer) << "after " << undos << " undos";
-    EXPECT_FALSE(session.Editor().Modified());
-    EXPECT_TRUE(session.window->Form().Modified());
-
-    EXPECT_TRUE(session.CloseAnswering(answer));
-    EXPECT_EQ(session.dialogs.Questions, kSaveQuestion);
-    if (answer == mrNo)
-      EXPECT_EQ(StateOf(session.path), session.before);
-    else
-      EXPECT_EQ(StateOf(session.path).Bytes, session.before.Bytes);
-  }
+// Undoing everything comes back to the text on disk: the window is unmodified again, and
+// closing asks nothing and writes nothing.
+TEST_P(QtEditingCloseTest, ChangesUndoneToTheOriginalCloseWithoutAQuestion) {
+  EditingSession session(GetParam());
+  session.Press(Script({kEnd, kEnter, Type("where 1 = 1"), kCtrlHome, kDelete, kDown,
+                        kBackspace, kCtrlY, kInsert, Type("XY"), kDown, kCtrlBackspace}));
+  ASSERT_NE(session.Text(), kBuffer);
+  EXPECT_TRUE(session.window->Form().Modified());
+  int undos = 0;
+  for (; session.Text() != kBuffer && undos < 50; ++undos) session.Press(kCtrlZ);
+  ASSERT_EQ(session.Text(), kBuffer) << "after " << undos << " undos";
+  EXPECT_FALSE(session.Editor().Modified());
+  EXPECT_FALSE(session.window->Form().Modified());
+  EXPECT_TRUE(session.CloseAnswering(mrYes));
+  EXPECT_TRUE(session.dialogs.Questions.empty());
+  EXPECT_EQ(StateOf(session.path), session.before);
 }
 
 // Moving around, switching modes and keys that find nothing to do change nothing: closing asks
@@ -329,8 +323,8 @@ TEST_P(QtEditingCloseTest, OtherBytesRoundTripThroughAnEditAndASave) {
   EXPECT_EQ(StateOf(session.path).Bytes, Join({"set pages 0", literal, "/"}, GetParam()));
 }
 
-// An empty buffer has no lines. Whatever was typed into it, undoing it all leaves no lines,
-// and Yes writes no bytes: not even a line break the file never had.
+// An empty buffer has no lines. Whatever was typed into it, undoing it all leaves no lines:
+// the file's own text, so nothing is asked and nothing written.
 TEST_P(QtEditingCloseTest, AnEmptyFileEditedAndUndoneStaysEmpty) {
   const TKeyScript scripts[] = {Type("select"), kEnter, Script({kEnter, Type("x"), kEnter}),
                                 Script({kInsert, Type("ab"), kHome, Type("c")})};
@@ -342,7 +336,7 @@ TEST_P(QtEditingCloseTest, AnEmptyFileEditedAndUndoneStaysEmpty) {
     for (int undos = 0; !session.Text().empty() && undos < 20; ++undos) session.Press(kCtrlZ);
     EXPECT_TRUE(session.Text().empty());
     EXPECT_TRUE(session.CloseAnswering(mrYes));
-    EXPECT_EQ(session.dialogs.Questions, kSaveQuestion);
+    EXPECT_TRUE(session.dialogs.Questions.empty());  // the file's text again
     EXPECT_EQ(StateOf(session.path).Bytes, "");
   }
 }

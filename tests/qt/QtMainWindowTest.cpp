@@ -224,8 +224,8 @@ TEST_F(QtMainWindowTest, ClosingAfterAChangeAsksAndSaves) {
   SetCommandLine({"velmora", path});
   TMainWindow window;
   window.show();
-  window.Form().txtEditor().Lines().Put(0, "new");
-  window.Form().txtEditor().OnChange(window.Form().txtEditor());
+  window.Form().txtEditor().SelectAll();
+  window.Form().txtEditor().ReplaceSelection("new");
   dialogs.Answer = mrYes;
   EXPECT_TRUE(window.close());
   EXPECT_EQ(dialogs.Questions, std::vector<std::string>{"SQL be modified,Save it?"});
@@ -300,8 +300,7 @@ TEST_F(QtMainWindowTest, FailedSaveKeepsTheWindowOpen) {
   dialogs.Answer = mrYes;
   ASSERT_EQ(dialogs.Errors,
             std::vector<std::string>{"Cannot open file " + path + "\nNo such file or directory"});
-  window.Form().txtEditor().Lines().Add("x");
-  window.Form().txtEditor().OnChange(window.Form().txtEditor());
+  window.Form().txtEditor().ProcessCommand(ecChar, 'x', nullptr);
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(dialogs.Errors.back(), "Cannot create file " + path + "\nNo such file or directory");
