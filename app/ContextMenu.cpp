@@ -46,6 +46,9 @@ std::vector<TContextMenuItem> ContextMenuItems(const TCustomVelEdit& editor) {
       {"Select &All", "", ecSelectAll, editor.Lines().Count() > 0, true},
       {"&Find\u2026", "", ecShowFind, true, true},
       {"&Go to Line\u2026", "", ecShowGotoLine, true},
+      {"&Save", "", ecSave, true, true},
+      {"Sa&ve As\u2026", "", ecSaveAs, true},
+      {"&Open\u2026", "", ecOpen, true},
   };
   const TVelEditKeyStrokes& keys = editor.Keystrokes();
   for (TContextMenuItem& item : items) item.Keys = MenuKeyText(MenuShortCut(keys, item.Command));

@@ -1,5 +1,6 @@
 // The editor's context menu as the window shows it: the edit commands, each enabled only
-// when it can act and shown with its key, then Find and Go to line.
+// when it can act and shown with its key, then Find and Go to line, then Save, Save As and
+// Open.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/Checksum.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/FileOps.h"
 #include "platform/FormReader.h"
 #include "platform/SaveRepair.h"
 #include "platform/StateFolder.h"
@@ -40,6 +42,8 @@ TFrmMain::TFrmMain(const TFormObject& form)
       OnShowFindBar(command);
     else if (command == ecContextMenu && OnContextMenu)
       OnContextMenu();
+    else if (command == ecSave || command == ecSaveAs || command == ecOpen)
+      RunFileCommand(command);
   };
   txtEditor_->OnStatusChange = [this](TCustomVelEdit&, TVelStatusChanges) {
     UpdateStatusLine();
@@ -408,6 +412,93 @@ std::string TFrmMain::Title(const std::string& home) const {
   return title + caption_;
 }
 
+// ---- saving and opening ----
+
+namespace {
+
+// The CRC-32C of the bytes a save of `lines` writes, without making them.
+std::uint32_t SavedCrc(const TVelEditStringList& lines) {
+  std::uint32_t crc = 0;
+  for (int i = 0; i < lines.Count(); ++i) {
+    crc = Crc32c(lines.Get(i), crc);
+    switch (lines.LineBreak(i)) {
+      case lbsLf: crc = Crc32c("\n", 1, crc); break;
+      case lbsCrLf: crc = Crc32c("\r\n", 2, crc); break;
+      case lbsCr: crc = Crc32c("\r", 1, crc); break;
+    }
+  }
+  return crc;
+}
+
+}  // namespace
+
+void TFrmMain::RunFileCommand(TVelEditorCommand command) {
+  // The dialogs wait for the key's command to end: a modal loop inside it would run other keys.
+  auto run = [this, command] {
+    if (command == ecSave) Save();
+    else if (command == ecSaveAs) SaveAs();
+    else Open();
+  };
+  if (Defer) Defer(run);
+  else run();
+}
+
+std::string TFrmMain::DialogFolder() const {
+  return absolutePath_.empty() ? std::string() : FolderOf(absolutePath_);
+}
+
+bool TFrmMain::Save() {
+  if (fileName_.empty()) return SaveAs();
+  const TFlagScope asking(asking_);
+  if (unreadable_)
+    throw EFCreateError(FormatMessage("Cannot save file %s", fileName_) +
+                        "\nIt could not be read when it was opened; saving would replace "
+                        "content that was never shown.");
+  if (!MayOverwrite()) return false;  // nothing written, the text as it was
+  WriteTo(fileName_);
+  return true;
+}
+
+bool TFrmMain::SaveAs() {
+  const TFlagScope asking(asking_);
+  const std::string name = Dialogs().SaveFileName("Save As", DialogFolder());
+  if (name.empty()) return false;
+  // The dialog asked before replacing another file; this one's may have changed meanwhile.
+  if (AbsolutePath(name) == absolutePath_ && !fileName_.empty()) {
+    if (unreadable_) return Save();
+    if (!MayOverwrite()) return false;
+  }
+  WriteTo(name);
+  return true;
+}
+
+void TFrmMain::Open() {
+  const std::vector<std::string> files = Dialogs().OpenFileNames("Open", DialogFolder());
+  if (!files.empty() && OnOpenFiles) OnOpenFiles(files);
+}
+
+void TFrmMain::WriteTo(const std::string& path) {
+  TVelEditStringList& lines = txtEditor_->Lines();
+  lines.SaveToFile(path);  // a failure raises: nothing below happens, the text stays modified
+  const bool named = path != fileName_;
+  fileName_ = path;
+  absolutePath_ = AbsolutePath(path);
+  newFile_ = unreadable_ = false;
+  // The file as written: another program's later change is told from it.
+  loaded_ = IdentityOfFile(path);
+  loadedCrc_ = SavedCrc(lines);
+  txtEditor_->MarkSaved();
+  SetModified(false);
+  diskBarShown_ = false;
+  if (OnDiskChangeBar) OnDiskChangeBar({});
+  // The saved text's journal goes; the next change starts one from the file's bytes.
+  if (journal_) journal_->Remove();
+  StartJournal(false);
+  journal_->StartFromSavedFile(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (named && OnTitleChange) OnTitleChange();
+  UpdateStatusLine();
+}
+
 void TFrmMain::FormCloseQuery(bool& canClose) {
   // A failed save raises, which abandons the close.
   if (!modified_) {
@@ -416,36 +507,25 @@ void TFrmMain::FormCloseQuery(bool& canClose) {
     return;
   }
   const TFlagScope asking(asking_);
-  switch (Dialogs().MessageBox("SQL be modified,Save it?", "Information", mbYesNo)) {
+  switch (Dialogs().MessageBox("SQL be modified,Save it?", "Information", mbYesNoCancel)) {
     case mrYes:
-      if (unreadable_)
+      if (unreadable_ && !fileName_.empty())
         throw EFCreateError(FormatMessage("Cannot save file %s", fileName_) +
                             "\nIt could not be read when it was opened; saving would replace "
                             "content that was never shown. Answer No to close without saving.");
-      if (fileName_.empty()) {
-        // A text without a file is saved where the user says; no answer keeps the window.
-        const std::string name = Dialogs().SaveFileName("Save As");
-        if (name.empty()) {
-          canClose = false;
-          return;
-        }
-        txtEditor_->Lines().SaveToFile(name);
-        fileName_ = name;
-        if (OnTitleChange) OnTitleChange();
-      } else {
-        if (!MayOverwrite()) {
-          canClose = false;  // back to the editor, nothing written
-          return;
-        }
-        txtEditor_->Lines().SaveToFile(fileName_);
+      // A text without a file is saved where the user says; a question not answered Yes
+      // (the save dialog cancelled, the file changed by another program) keeps the window.
+      if (!Save()) {
+        canClose = false;
+        return;
       }
-      // Saved and flushed: the journal has nothing more to keep.
+      // Saved and flushed: nothing is left to recover.
       if (journal_) journal_->Remove();
       break;
     case mrNo:
       if (journal_) journal_->Remove();
       break;
-    default: canClose = false; break;  // the question went unanswered: nothing is thrown away
+    default: canClose = false; break;  // Cancel, Esc or no answer: nothing is thrown away
   }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/StatusLine.h"
 #include "platform/FileIdentity.h"
@@ -94,6 +95,18 @@ class TFrmMain {
   // (`velmora --recover N`); the window's file is the one the command line names.
   void RecoverJournal(const std::string& journalPath, const std::string& filePath);
 
+  // Ctrl+S: writes the text to its file through the safe save and goes on editing (undo,
+  // caret, bookmarks stay); a text without a file asks where. False when nothing was written
+  // because the user said so; a failure raises and the text stays modified.
+  bool Save();
+  // Ctrl+Shift+S: the save dialog, starting in the file's folder; from then on the window
+  // edits the file chosen.
+  bool SaveAs();
+  // Ctrl+O: the open dialog, starting in the file's folder; each file chosen goes to
+  // OnOpenFiles, which opens a window for it.
+  void Open();
+  std::function<void(const std::vector<std::string>& files)> OnOpenFiles;
+
   // Event handlers.
   void FormShow();
   void txtEditorChange();
@@ -119,6 +132,12 @@ class TFrmMain {
   void TakeDiskAsLoaded();
   // Asks before a save over a file another program changed or deleted; false: do not save.
   bool MayOverwrite();
+  // ecSave, ecSaveAs or ecOpen, once the key's command has ended.
+  void RunFileCommand(TVelEditorCommand command);
+  // Where the save and open dialogs start: the file's folder, or the current one.
+  std::string DialogFolder() const;
+  // Writes the text to `path`, which the window edits from then on.
+  void WriteTo(const std::string& path);
 
   // The highlighter outlives the editor that refers to it.
   std::unique_ptr<TSQLHighlighter> oracleSQLHighlighter_;

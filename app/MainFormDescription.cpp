@@ -443,6 +443,18 @@ const char* MainFormDescription() {
       item
         Command = ecContextMenu
         ShortCut = 93
+      end
+      item
+        Command = ecSave
+        ShortCut = 16467
+      end
+      item
+        Command = ecSaveAs
+        ShortCut = 24659
+      end
+      item
+        Command = ecOpen
+        ShortCut = 16463
       end>
     OnChange = txtEditorChange
   end

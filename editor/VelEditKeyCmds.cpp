@@ -54,7 +54,8 @@ std::vector<TVelCommandName> BuildNames() {
       {ecFindPrevious, "ecFindPrevious"}, {ecReplaceNext, "ecReplaceNext"},
       {ecReplaceAll, "ecReplaceAll"}, {ecGotoLine, "ecGotoLine"},
       {ecZoomIn, "ecZoomIn"}, {ecZoomOut, "ecZoomOut"}, {ecZoomReset, "ecZoomReset"},
-      {ecToggleComment, "ecToggleComment"}, {ecContextMenu, "ecContextMenu"}};
+      {ecToggleComment, "ecToggleComment"}, {ecContextMenu, "ecContextMenu"},
+      {ecSave, "ecSave"}, {ecSaveAs, "ecSaveAs"}, {ecOpen, "ecOpen"}};
   names.insert(names.end(), std::begin(rest), std::end(rest));
   return names;
 }

@@ -42,12 +42,13 @@ constexpr TVelEditorCommand
   // numbers an owner's commands start at. The first three only ask the window to show its
   // find bar; the others act on the editor's search state. ecGotoLine takes a DisplayPoint
   // (line, and column with tabs expanded). The zoom commands change the text's font size
-  // by a pixel; ecContextMenu only asks the window to open its context menu.
+  // by a pixel; ecContextMenu only asks the window to open its context menu, and ecSave,
+  // ecSaveAs and ecOpen ask it to save the text or open other files.
   ecShowFind = 1101, ecShowReplace = 1102, ecShowGotoLine = 1103, ecFindNext = 1104,
   ecFindPrevious = 1105, ecReplaceNext = 1106, ecReplaceAll = 1107, ecGotoLine = 1108,
   ecZoomIn = 1109, ecZoomOut = 1110, ecZoomReset = 1111, ecToggleComment = 1112,
-  ecContextMenu = 1113,
-  ecFirstEditorCommand = 1101, ecLastEditorCommand = 1113;
+  ecContextMenu = 1113, ecSave = 1114, ecSaveAs = 1115, ecOpen = 1116,
+  ecFirstEditorCommand = 1101, ecLastEditorCommand = 1116;
 // clang-format on
 
 struct TVelCommandName {

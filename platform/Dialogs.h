@@ -1,12 +1,14 @@
-// Modal message boxes and the display of an exception that escaped an event handler.
+// Modal message boxes, the save and open dialogs, and the display of an exception that
+// escaped an event handler.
 #pragma once
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace vel {
 
-enum TMsgDlgButtons : unsigned { mbOK = 0, mbYesNo = 4 };
+enum TMsgDlgButtons : unsigned { mbOK = 0, mbYesNoCancel = 3, mbYesNo = 4 };
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 class IDialogs {
@@ -17,9 +19,18 @@ class IDialogs {
                                   TMsgDlgButtons buttons) = 0;
   // The error box of an exception that reached the event loop.
   virtual void ShowException(const std::string& message) = 0;
-  // The platform's save dialog: the path the user chose, or empty when cancelled.
-  virtual std::string SaveFileName(const std::string& caption) {
+  // The platform's save dialog, starting in `folder` (the current one when empty), which
+  // asks before a file is replaced: the path the user chose, or empty when cancelled.
+  virtual std::string SaveFileName(const std::string& caption, const std::string& folder) {
     (void)caption;
+    (void)folder;
+    return {};
+  }
+  // The platform's open dialog, starting in `folder`: the files chosen, none when cancelled.
+  virtual std::vector<std::string> OpenFileNames(const std::string& caption,
+                                                 const std::string& folder) {
+    (void)caption;
+    (void)folder;
     return {};
   }
 };

@@ -1,7 +1,9 @@
 #include "qt/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 
 #include "app/Main.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 #include "qt/ContextMenu.h"
 #include "qt/DiskChangeBar.h"
 #include "qt/NoticeBar.h"
@@ -72,6 +75,16 @@ TMainWindow::TMainWindow(QWidget* parent)
     const QPoint at = editorWidget_->viewport()->mapToGlobal(
         QPoint(editor.CaretPixelX(), editor.CaretPixelY() + editor.LineHeight()));
     contextMenu_->Popup(at.x(), at.y());
+  };
+  // Each file opens in a Velmora of its own: the window a caller (SQL*Plus) waits for stays
+  // as it is, and closing one window ends only its process.
+  form_->OnOpenFiles = [](const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+      const QStringList arguments{QStringLiteral("--"), QString::fromLocal8Bit(file)};
+      if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
+        throw EFOpenError(FormatMessage("Cannot open file %s", file) +
+                          "\nA new Velmora could not be started.");
+    }
   };
   editorWidget_->setAccessibleName(QStringLiteral("Script"));
   form_->OnTitleChange = [this] {

@@ -280,6 +280,21 @@ void MakeRoomForTitle(QMessageBox& box) {
 
 TModalResult TQtDialogs::MessageBox(const std::string& text, const std::string& caption,
                                     TMsgDlgButtons buttons) {
+  if (buttons == mbYesNoCancel) {
+    // Esc and the window's close button are Cancel: the window stays as it was.
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption),
+                    QString::fromLocal8Bit(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    MakeRoomForTitle(box);
+    switch (box.exec()) {
+      case QMessageBox::Yes: return mrYes;
+      case QMessageBox::No: return mrNo;
+      default: return mrCancel;
+    }
+  }
   if (buttons == mbYesNo) {
     TQuestionBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption),
                      QString::fromLocal8Bit(text), QMessageBox::Yes | QMessageBox::No,
@@ -305,11 +320,28 @@ void TQtDialogs::ShowException(const std::string& message) {
   box.exec();
 }
 
-std::string TQtDialogs::SaveFileName(const std::string& caption) {
+namespace {
+
+const QString kScriptFilter = QStringLiteral("SQL scripts (*.sql *.buf);;All files (*)");
+
+}  // namespace
+
+std::string TQtDialogs::SaveFileName(const std::string& caption, const std::string& folder) {
+  // The dialog asks before it lets a file be replaced.
   const QString name = QFileDialog::getSaveFileName(
-      QApplication::activeWindow(), QString::fromLocal8Bit(caption), QString(),
-      QStringLiteral("SQL scripts (*.sql *.buf);;All files (*)"));
+      QApplication::activeWindow(), QString::fromLocal8Bit(caption),
+      QString::fromLocal8Bit(folder), kScriptFilter);
   return name.toLocal8Bit().toStdString();
+}
+
+std::vector<std::string> TQtDialogs::OpenFileNames(const std::string& caption,
+                                                   const std::string& folder) {
+  const QStringList names = QFileDialog::getOpenFileNames(
+      QApplication::activeWindow(), QString::fromLocal8Bit(caption),
+      QString::fromLocal8Bit(folder), kScriptFilter);
+  std::vector<std::string> files;
+  for (const QString& name : names) files.push_back(name.toLocal8Bit().toStdString());
+  return files;
 }
 
 // ---- Timers ----

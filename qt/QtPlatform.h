@@ -107,7 +107,9 @@ class TQtDialogs final : public IDialogs {
   TModalResult MessageBox(const std::string& text, const std::string& caption,
                           TMsgDlgButtons buttons) override;
   void ShowException(const std::string& message) override;
-  std::string SaveFileName(const std::string& caption) override;
+  std::string SaveFileName(const std::string& caption, const std::string& folder) override;
+  std::vector<std::string> OpenFileNames(const std::string& caption,
+                                         const std::string& folder) override;
 };
 
 class TQtTimerService final : public ITimerService {

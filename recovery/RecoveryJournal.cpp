@@ -132,6 +132,13 @@ TRecoveryJournal::~TRecoveryJournal() {
   Sync();
   Unmap();
   if (fd_ >= 0) ::close(fd_);
+  if (savedFd_ >= 0) ::close(savedFd_);
+}
+
+void TRecoveryJournal::StartFromSavedFile(int fd) {
+  if (savedFd_ >= 0) ::close(savedFd_);
+  savedFd_ = fd;
+  baseIsSavedFile_ = true;
 }
 
 void TRecoveryJournal::SyncAll() noexcept {
@@ -179,6 +186,20 @@ void TRecoveryJournal::Start(bool fromLoadBlock) {
     WriteNewJournal(header, text.data(), false);
     return;
   }
+  if (baseIsSavedFile_) {
+    // The bytes are copied from the saved file by a thread of their own, as a load block's.
+    header.BaseSize = loaded_.Size;
+    header.BaseIsLoaded = true;
+    if (!WriteNewJournal(header, nullptr, true)) return;
+    const std::uint64_t at = end_ - (kRecordFrame + kRecordPrefix + header.BaseSize);
+    const int source = std::exchange(savedFd_, -1);
+    if (source < 0) return;  // the file stands in while it is unchanged
+    baseWriter_ = std::thread([source, size = header.BaseSize, at, fd = fd_, crc = loadedCrc_] {
+      if (CopyBase(fd, at, source, size, crc)) ::fdatasync(fd);
+      ::close(source);
+    });
+    return;
+  }
   const std::shared_ptr<const char>& block = lines_.LoadBlock();
   header.BaseSize = lines_.LoadBlockSize();
   // The loaded bytes are written beside the edits by a thread of their own: a large text
@@ -213,6 +234,36 @@ bool TRecoveryJournal::WriteBase(int fd, std::uint64_t at, const char* bytes,
     frame[4 + i] = char(crc >> (8 * i));
   }
   return ok && WriteAt(fd, frame, sizeof frame, at);
+}
+
+bool TRecoveryJournal::CopyBase(int fd, std::uint64_t at, int source, std::uint64_t size,
+                                std::uint32_t crc) {
+  std::string prefix;
+  AppendRecord(prefix, 1, jrBase, {});
+  const std::string_view start = std::string_view(prefix).substr(kRecordFrame);
+  std::uint32_t recordCrc = Crc32c(start);
+  std::uint32_t bytesCrc = 0;
+  bool ok = WriteAt(fd, start.data(), start.size(), at + kRecordFrame);
+  std::string piece(std::size_t(std::min<std::uint64_t>(size, 4 << 20)), '\0');
+  for (std::uint64_t done = 0; ok && done < size;) {
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(piece.size(), size - done));
+    ok = ReadAt(source, piece.data(), want, off_t(done)) == want;
+    if (!ok) break;
+    recordCrc = Crc32c(piece.data(), want, recordCrc);
+    bytesCrc = Crc32c(piece.data(), want, bytesCrc);
+    ok = WriteAt(fd, piece.data(), want, at + kRecordFrame + kRecordPrefix + done);
+    done += want;
+  }
+  // Changed since the save: the base stays missing, never wrong.
+  char extra;
+  if (!ok || bytesCrc != crc || ReadAt(source, &extra, 1, off_t(size)) != 0) return false;
+  char frame[kRecordFrame];
+  const std::uint32_t bodySize = std::uint32_t(kRecordPrefix + size);
+  for (int i = 0; i < 4; ++i) {
+    frame[i] = char(bodySize >> (8 * i));
+    frame[4 + i] = char(recordCrc >> (8 * i));
+  }
+  return WriteAt(fd, frame, sizeof frame, at);
 }
 
 bool TRecoveryJournal::WriteNewJournal(const TJournalHeader& header, const char* base,

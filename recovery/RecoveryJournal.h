@@ -47,6 +47,10 @@ class TRecoveryJournal : public TLineStoreObserver {
   // undo leads back to the file's); once it is on disk, the journal at `replaces` (the one
   // the text came from) goes.
   void StartNow(const std::string& replaces = {});
+  // The text is the one just saved to the file `fd` reads (taken over), as `loaded` and
+  // `loadedCrc` describe it: the journal starts from those bytes, not the load block's. A
+  // file that cannot be read (-1) stands in for its bytes while it is unchanged.
+  void StartFromSavedFile(int fd);
   // The text was saved or thrown away: the journal goes, and no other is kept.
   void Remove() noexcept;
   // Flushes the written records to disk.
@@ -88,6 +92,10 @@ class TRecoveryJournal : public TLineStoreObserver {
   bool NameJournal(int fd, std::string& temporary);
   // The base record of `size` bytes at `at`, its frame written last.
   static bool WriteBase(int fd, std::uint64_t at, const char* bytes, std::uint64_t size);
+  // The same from the file `source`, whose frame is written only when its bytes are the ones
+  // `crc` describes.
+  static bool CopyBase(int fd, std::uint64_t at, int source, std::uint64_t size,
+                       std::uint32_t crc);
   void Cover(int from, int to);
   void Flush();
   void Write(const std::string& bytes);
@@ -140,6 +148,8 @@ class TRecoveryJournal : public TLineStoreObserver {
   std::string payload_;
 
   std::thread baseWriter_;
+  bool baseIsSavedFile_ = false;
+  int savedFd_ = -1;  // the saved file, until the journal starts
 
   TRecoveryJournal* next_ = nullptr;  // the process's live journals
 };

@@ -46,11 +46,13 @@ class ContextMenuTest : public ::testing::Test {
 TEST_F(ContextMenuTest, ItemsShowTheMainWindowsKeys) {
   std::string keys;
   for (const TContextMenuItem& item : ContextMenuItems(editor())) keys += item.Keys + " ";
-  EXPECT_EQ(keys, "Ctrl+Z Ctrl+Shift+Z Ctrl+X Ctrl+C Ctrl+V Del Ctrl+A Ctrl+F Ctrl+G ");
+  EXPECT_EQ(keys,
+            "Ctrl+Z Ctrl+Shift+Z Ctrl+X Ctrl+C Ctrl+V Del Ctrl+A Ctrl+F Ctrl+G Ctrl+S Ctrl+Shift+S "
+            "Ctrl+O ");
 }
 
 TEST_F(ContextMenuTest, ItemsAreEnabledWhenTheyCanAct) {
-  const std::string kFind = "Find\u2026, Go to Line\u2026";
+  const std::string kFind = "Find\u2026, Go to Line\u2026, Save, Save As\u2026, Open\u2026";
   struct {
     const char* picture;
     bool edited, clipboardText, readOnly;

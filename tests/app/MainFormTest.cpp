@@ -15,6 +15,7 @@
 #include "app/Main.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/FileOps.h"
 #include "platform/FormReader.h"
 #include "platform/Checksum.h"
 #include "platform/SaveRepair.h"
@@ -24,6 +25,7 @@
 #include "recovery/JournalFormat.h"
 #include "recovery/RecoveryJournal.h"
 #include "editor/VelEditKeyCmds.h"
+#include "editor/VelEditMarks.h"
 #include "text/PreparedLoad.h"
 #include "text/VelEditTextBuffer.h"
 
@@ -43,15 +45,24 @@ class ScriptedDialogs final : public IDialogs {
     return Answer;
   }
   void ShowException(const std::string& message) override { Errors.push_back(message); }
-  std::string SaveFileName(const std::string& caption) override {
+  std::string SaveFileName(const std::string& caption, const std::string& folder) override {
     SaveCaptions.push_back(caption);
+    DialogFolders.push_back(folder);
     return ChosenFile;
+  }
+  std::vector<std::string> OpenFileNames(const std::string& caption,
+                                         const std::string& folder) override {
+    SaveCaptions.push_back(caption);
+    DialogFolders.push_back(folder);
+    return ChosenFiles;
   }
 
   TModalResult Answer = mrYes;
   std::vector<TModalResult> Answers;  // given first, one per question
   std::string ChosenFile;  // what the save dialog gives; empty: cancelled
-  std::vector<std::string> SaveCaptions;
+  std::vector<std::string> ChosenFiles;  // what the open dialog gives
+  std::vector<std::string> SaveCaptions;  // of the save and open dialogs, as shown
+  std::vector<std::string> DialogFolders;  // where they started
   std::vector<std::string> Questions;
   std::vector<std::string> Errors;
 };
@@ -75,7 +86,8 @@ class MainFormTest : public ::testing::Test {
 
   ScriptedDialogs dialogs;
   TTempDir dir;
-  const std::string kQuestion = "SQL be modified,Save it?|Information|" + std::to_string(mbYesNo);
+  const std::string kQuestion =
+      "SQL be modified,Save it?|Information|" + std::to_string(mbYesNoCancel);
 };
 
 TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
@@ -114,8 +126,8 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
   TVelEditKeyStrokes defaults;
   defaults.LoadDefaultBindings();
   // The classic bindings, then the find bar's: Ctrl+F, Ctrl+H, Ctrl+R, Ctrl+G, F3, Shift+F3;
-  // then zoom, the comment toggle and the context menu.
-  ASSERT_EQ(editor.Keystrokes().Count(), 100);
+  // then zoom, the comment toggle, the context menu and the file commands.
+  ASSERT_EQ(editor.Keystrokes().Count(), 103);
   for (int i = 0; i < 82; ++i) {
     EXPECT_EQ(editor.Keystrokes().Item(i).Command(), defaults.Item(i).Command()) << i;
     EXPECT_EQ(editor.Keystrokes().Item(i).GetShortCut(), defaults.Item(i).GetShortCut()) << i;
@@ -135,8 +147,10 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
       {ecZoomOut, scCtrl | kSubtract},     {ecZoomReset, scCtrl | kNumpad0},
       {ecZoomReset, scCtrl | scAlt | '0'}, {ecToggleComment, scCtrl | kSlash},
       {ecToggleComment, scCtrl | kDivide}, {ecToggleComment, scCtrl | scShift | kSlash},
-      {ecContextMenu, scShift | kF10},     {ecContextMenu, kApps}};
-  for (int i = 0; i < 12; ++i) {
+      {ecContextMenu, scShift | kF10},     {ecContextMenu, kApps},
+      {ecSave, scCtrl | 'S'},              {ecSaveAs, scCtrl | scShift | 'S'},
+      {ecOpen, scCtrl | 'O'}};
+  for (int i = 0; i < 15; ++i) {
     EXPECT_EQ(editor.Keystrokes().Item(88 + i).Command(), more[i].first) << i;
     EXPECT_EQ(editor.Keystrokes().Item(88 + i).GetShortCut(), more[i].second) << i;
   }
@@ -831,7 +845,7 @@ TEST_P(DiskChangeTest, YesAsksBeforeItOverwritesAnotherProgramsChange) {
     EXPECT_EQ(ReadFileBytes(path), c.fileAfter);
   else
     EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(form.Modified(), true);
+  EXPECT_EQ(form.Modified(), !c.closes);  // saved: the text is the file's
 }
 
 const char* const kChanged = " was changed by another program since it was opened. Overwrite it?";
@@ -1217,6 +1231,251 @@ TEST_F(RecoveryTest, ARecoveredTextKilledBeforeAnyEditIsOfferedAgain) {
     EXPECT_EQ(Journalled(form), Shown(form));
   }  // killed again before any edit
   EXPECT_EQ(dialogs.Questions.size(), 2u);
+}
+
+
+// ---- saving while working ----
+
+class SaveTest : public RecoveryTest {
+ protected:
+  void Run(TFrmMain& form, TVelEditorCommand command) {
+    form.txtEditor().ProcessCommand(command, '\0', nullptr);
+  }
+  std::string TitleOf(TFrmMain& form) { return form.Title("/nowhere"); }
+  // Typed at the text's start, nothing selected.
+  void TypeAtStart(TFrmMain& form, const std::string& text) {
+    form.txtEditor().PlaceCaretAndSelection({1, 1}, {1, 1}, {1, 1});
+    Type(form, text);
+  }
+};
+
+// Each step, then whether the window is modified and what the file holds.
+TEST_F(SaveTest, ModifiedIsWhetherTheTextDiffersFromTheLastSave) {
+  const std::string path = dir.File("p.sql");
+  WriteFileBytes(path, "begin\r\nnull;\r\nend;\r\n");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool modified;
+    const char* onDisk;
+  };
+  const char* const kOriginal = "begin\r\nnull;\r\nend;\r\n";
+  const std::vector<Step> steps = {
+      {"type", [&] { TypeAtStart(form, "x"); }, true, kOriginal},
+      {"Ctrl+S", [&] { Run(form, ecSave); }, false, "xbegin\r\nnull;\r\nend;\r\n"},
+      {"undo past the save", [&] { Run(form, ecUndo); }, true, "xbegin\r\nnull;\r\nend;\r\n"},
+      {"redo to the save", [&] { Run(form, ecRedo); }, false, "xbegin\r\nnull;\r\nend;\r\n"},
+      {"type after the save", [&] { TypeAtStart(form, "yz"); }, true, "xbegin\r\nnull;\r\nend;\r\n"},
+      {"undo to the save", [&] { Run(form, ecUndo); }, false, "xbegin\r\nnull;\r\nend;\r\n"},
+      {"undo past it", [&] { Run(form, ecUndo); }, true, "xbegin\r\nnull;\r\nend;\r\n"},
+      {"type there: the save is out of reach", [&] { TypeAtStart(form, "w"); }, true,
+       "xbegin\r\nnull;\r\nend;\r\n"},
+      {"undo", [&] { Run(form, ecUndo); }, true, "xbegin\r\nnull;\r\nend;\r\n"},
+      {"Ctrl+S again", [&] { Run(form, ecSave); }, false, kOriginal},
+      {"a new line", [&] { TypeAtStart(form, "\n"); }, true, kOriginal},
+      {"Ctrl+S", [&] { Run(form, ecSave); }, false, "\r\nbegin\r\nnull;\r\nend;\r\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(form.Modified(), step.modified);
+    EXPECT_EQ(TitleOf(form).starts_with("*"), step.modified) << TitleOf(form);
+    EXPECT_EQ(ReadFileBytes(path), step.onDisk);
+  }
+  EXPECT_TRUE(dialogs.Questions.empty());
+  EXPECT_TRUE(Close(form));
+  EXPECT_TRUE(dialogs.Questions.empty());  // saved: nothing to ask
+}
+
+// A save keeps the window as it is: caret, selection, bookmarks, the undo history; the
+// journal of the saved text goes, and the next change starts one from the file's bytes.
+TEST_F(SaveTest, CtrlSKeepsTheWorkAndTheNextChangeIsJournalledAgain) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "select 1\nfrom dual;\n");
+  StartWith(path);
+  std::string saved, typed;
+  {
+    TFrmMain form;
+    form.FormShow();
+    TVelEdit& editor = form.txtEditor();
+    editor.SetCaretPos({7, 1});
+    Type(form, "2, ");
+    editor.SetBookmark(3, 1, 2);
+    editor.PlaceCaretAndSelection({7, 1}, {1, 1}, {7, 1});
+    const std::string journal = form.Journal()->JournalPath();
+    Run(form, ecSave);
+    saved = ReadFileBytes(path);
+    EXPECT_EQ(saved, "select2,  1\nfrom dual;\n");
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_TRUE(Journals().empty());
+    EXPECT_EQ(editor.SelectedText(), "select");
+    ASSERT_NE(editor.Bookmark(3), nullptr);
+    EXPECT_EQ(editor.Bookmark(3)->Line(), 2);
+    EXPECT_TRUE(editor.UndoAvailable());
+    editor.PlaceCaretAndSelection({1, 2}, {1, 2}, {1, 2});
+    Type(form, "-- ");
+    form.Journal()->WaitForBase();
+    typed = Shown(form);
+    EXPECT_EQ(Journalled(form), typed);
+  }  // killed
+  EXPECT_EQ(ReadFileBytes(path), saved);
+  TFrmMain form;
+  dialogs.Answers = {mrYes};
+  form.FormShow();
+  ASSERT_EQ(dialogs.Questions.size(), 1u);
+  EXPECT_EQ(Shown(form), typed);
+  Undo(form);
+  EXPECT_EQ(Shown(form), saved);  // the recovery is one step from the saved file
+}
+
+TEST_F(SaveTest, CtrlSAsksWhenAnotherProgramChangedOrDeletedTheFile) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "old\n");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  TypeAtStart(form, "mine ");
+  WriteFileBytes(path, "theirs\n");
+  dialogs.Answers = {mrNo};
+  Run(form, ecSave);
+  EXPECT_EQ(dialogs.Questions.back(),
+            path + " was changed by another program since it was opened. Overwrite it?|"
+                   "Information|" + std::to_string(mbYesNo));
+  EXPECT_EQ(ReadFileBytes(path), "theirs\n");
+  EXPECT_TRUE(form.Modified());
+  dialogs.Answers = {mrYes};
+  Run(form, ecSave);
+  EXPECT_EQ(ReadFileBytes(path), "mine old\n");
+  EXPECT_FALSE(form.Modified());
+  // The saved file is the one opened now: saving again asks nothing.
+  TypeAtStart(form, "!");
+  const std::size_t asked = dialogs.Questions.size();
+  Run(form, ecSave);
+  EXPECT_EQ(dialogs.Questions.size(), asked);
+  ::unlink(path.c_str());
+  TypeAtStart(form, "?");
+  dialogs.Answers = {mrYes};
+  Run(form, ecSave);
+  EXPECT_EQ(dialogs.Questions.back(), path + " was deleted since it was opened. Save it again?|"
+                                             "Information|" + std::to_string(mbYesNo));
+  EXPECT_EQ(ReadFileBytes(path), "?!mine old\n");
+}
+
+TEST_F(SaveTest, CtrlSOfAHardLinkedFileRewritesItWhereItIs) {
+  const std::string path = dir.File("a.sql"), link = dir.File("b.sql");
+  WriteFileBytes(path, "old\n");
+  ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  TypeAtStart(form, "new ");
+  Run(form, ecSave);
+  EXPECT_EQ(ReadFileBytes(link), "new old\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 2u);
+  EXPECT_FALSE(form.Modified());
+  EXPECT_EQ(form.DiskState(), TFrmMain::TDiskState::dsSame);
+}
+
+TEST_F(SaveTest, AFailedCtrlSSaysWhyAndLosesNothing) {
+  const std::string folder = dir.File("locked");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/a.sql";
+  WriteFileBytes(path, "old\n");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  TypeAtStart(form, "new ");
+  // A folder where the file was: nothing can be written there.
+  ::unlink(path.c_str());
+  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+  dialogs.Answers = {mrYes};
+  EXPECT_FALSE(RunShowingExceptions([&] { Run(form, ecSave); }));
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  EXPECT_EQ(Headline(dialogs.Errors[0]), "Cannot create file " + path);
+  EXPECT_TRUE(form.Modified());
+  EXPECT_EQ(Shown(form), "new old\n");
+  EXPECT_EQ(Journalled(form), "new old\n");
+}
+
+TEST_F(SaveTest, CancelKeepsTheWindowAndWritesNothing) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "old\n");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  TypeAtStart(form, "new ");
+  dialogs.Answers = {mrCancel};
+  EXPECT_FALSE(Close(form));
+  EXPECT_EQ(dialogs.Questions, std::vector<std::string>{kQuestion});
+  EXPECT_EQ(ReadFileBytes(path), "old\n");
+  EXPECT_TRUE(form.Modified());
+  EXPECT_EQ(Journals().size(), 1u);  // the changes are still kept
+  TypeAtStart(form, "more ");
+  dialogs.Answers = {mrYes};
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(ReadFileBytes(path), "more new old\n");
+}
+
+TEST_F(SaveTest, SaveAsWritesTheNewFileAndTheWindowEditsItFromThen) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "one\r\ntwo\r\n");
+  StartWith(path);
+  TFrmMain form;
+  form.FormShow();
+  TypeAtStart(form, "x");
+  // Cancelled: nothing written, nothing changed.
+  Run(form, ecSaveAs);
+  EXPECT_EQ(dialogs.DialogFolders, std::vector<std::string>{dir.Path()});
+  EXPECT_EQ(form.FileName(), path);
+  EXPECT_TRUE(form.Modified());
+  // A new folder's file (the dialog made the folder), then one that exists (the dialog asked).
+  ASSERT_EQ(::mkdir(dir.File("new").c_str(), 0700), 0);
+  const std::string other = dir.File("new/b.sql"), existing = dir.File("c.sql");
+  WriteFileBytes(existing, "old c\n");
+  for (const std::string& target : {other, existing}) {
+    SCOPED_TRACE(target);
+    dialogs.ChosenFile = target;
+    Run(form, ecSaveAs);
+    EXPECT_EQ(ReadFileBytes(target), "xone\r\ntwo\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "one\r\ntwo\r\n");  // the old path untouched
+    EXPECT_EQ(form.FileName(), target);
+    EXPECT_FALSE(form.Modified());
+    EXPECT_EQ(TitleOf(form).rfind(NameOf(target) + " (", 0), 0u) << TitleOf(form);
+  }
+  EXPECT_EQ(dialogs.DialogFolders.back(), dir.File("new"));
+  // From now on the window's file is the last one: its changes by others, its journal, its save.
+  TypeAtStart(form, "y");
+  EXPECT_EQ(Journals().size(), 1u);
+  WriteFileBytes(existing, "changed\n");
+  EXPECT_EQ(form.DiskState(), TFrmMain::TDiskState::dsChanged);
+  dialogs.Answers = {mrYes, mrYes};
+  EXPECT_TRUE(Close(form));
+  EXPECT_EQ(ReadFileBytes(existing), "yxone\r\ntwo\r\n");
+  EXPECT_EQ(ReadFileBytes(other), "xone\r\ntwo\r\n");
+  EXPECT_TRUE(Journals().empty());
+}
+
+TEST_F(SaveTest, OpenHandsTheChosenFilesOnForWindowsOfTheirOwn) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "a\n");
+  StartWith(path);
+  TFrmMain form;
+  std::vector<std::vector<std::string>> opened;
+  form.OnOpenFiles = [&](const std::vector<std::string>& files) { opened.push_back(files); };
+  form.FormShow();
+  Run(form, ecOpen);  // cancelled
+  EXPECT_TRUE(opened.empty());
+  dialogs.ChosenFiles = {dir.File("b.sql"), dir.File("c.sql")};
+  Run(form, ecOpen);
+  EXPECT_EQ(opened, std::vector<std::vector<std::string>>{dialogs.ChosenFiles});
+  EXPECT_EQ(dialogs.SaveCaptions, (std::vector<std::string>{"Open", "Open"}));
+  EXPECT_EQ(dialogs.DialogFolders, (std::vector<std::string>{dir.Path(), dir.Path()}));
+  EXPECT_EQ(form.FileName(), path);  // this window stays as it is
 }
 
 }  // namespace

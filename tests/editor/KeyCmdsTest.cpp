@@ -8,9 +8,9 @@ namespace vel::test {
 namespace {
 
 // The classic 96, and the editor's own search commands.
-TEST(CommandNames, TableHas109UniqueNamesAndNumbers) {
+TEST(CommandNames, TableHas112UniqueNamesAndNumbers) {
   const auto& names = EditorCommandNames();
-  EXPECT_EQ(names.size(), 109u);
+  EXPECT_EQ(names.size(), 112u);
   std::set<std::string> seenNames;
   std::set<TVelEditorCommand> seenNumbers;
   for (const auto& entry : names) {

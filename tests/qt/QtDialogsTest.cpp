@@ -1,4 +1,5 @@
-// The save question as the user meets it: only its buttons answer it.
+// The questions as the user meets them: the save question's Cancel is also Esc and its close
+// button; the other questions only their buttons answer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,7 +19,8 @@ namespace {
 // Runs `act` on the question box once it is up, then answers it with `button` (none: leave
 // it to `act`).
 TModalResult AskWhile(const std::function<void(QMessageBox&)>& act,
-                      QMessageBox::StandardButton button) {
+                      QMessageBox::StandardButton button, TMsgDlgButtons buttons = mbYesNoCancel,
+                      const char* question = "SQL be modified,Save it?") {
   TQtDialogs dialogs;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -29,7 +31,7 @@ TModalResult AskWhile(const std::function<void(QMessageBox&)>& act,
     act(*box);
     if (button != QMessageBox::NoButton) box->button(button)->click();
   });
-  return dialogs.MessageBox("SQL be modified,Save it?", "Information", mbYesNo);
+  return dialogs.MessageBox(question, "Information", buttons);
 }
 
 void Press(QWidget& widget, int key) {
@@ -39,7 +41,7 @@ void Press(QWidget& widget, int key) {
   QApplication::sendEvent(&widget, &release);
 }
 
-TEST(QtQuestionBox, EscAndClosingTheBoxDoNotAnswer) {
+TEST(QtQuestionBox, EscAndClosingAYesNoQuestionDoNotAnswer) {
   bool stayed = false;
   const TModalResult answer = AskWhile(
       [&](QMessageBox& box) {
@@ -47,9 +49,15 @@ TEST(QtQuestionBox, EscAndClosingTheBoxDoNotAnswer) {
         box.close();
         stayed = box.isVisible();
       },
-      QMessageBox::No);
+      QMessageBox::No, mbYesNo, "a.sql was deleted since it was opened. Save it again?");
   EXPECT_TRUE(stayed) << "Esc or closing the box ended the question";
   EXPECT_EQ(answer, mrNo);  // the No button, clicked after them
+}
+
+TEST(QtQuestionBox, EscAndClosingTheSaveQuestionCancel) {
+  EXPECT_EQ(AskWhile([](QMessageBox& box) { Press(box, Qt::Key_Escape); }, QMessageBox::NoButton),
+            mrCancel);
+  EXPECT_EQ(AskWhile([](QMessageBox& box) { box.close(); }, QMessageBox::NoButton), mrCancel);
 }
 
 // A window manager cuts a title its box is too narrow for ("Inform…mora"): the box is as
@@ -79,6 +87,8 @@ TEST(QtQuestionBox, IsWideEnoughForItsWholeTitleAndText) {
 TEST(QtQuestionBox, ButtonsAndEnterAnswer) {
   EXPECT_EQ(AskWhile([](QMessageBox&) {}, QMessageBox::Yes), mrYes);
   EXPECT_EQ(AskWhile([](QMessageBox&) {}, QMessageBox::No), mrNo);
+  EXPECT_EQ(AskWhile([](QMessageBox&) {}, QMessageBox::Cancel), mrCancel);
+  EXPECT_EQ(AskWhile([](QMessageBox&) {}, QMessageBox::No, mbYesNo), mrNo);
   // Enter takes the default button, Yes: it keeps the work.
   EXPECT_EQ(AskWhile([](QMessageBox& box) { Press(box, Qt::Key_Return); },
                      QMessageBox::NoButton),

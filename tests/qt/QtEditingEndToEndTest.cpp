@@ -254,7 +254,7 @@ TEST_P(QtEditingEndToEndTest, AnsweringYesSavesTheEditedTextInTheFilesLineBreakS
   EXPECT_FALSE(session.window->isVisible());
   EXPECT_EQ(session.dialogs.Questions, kSaveQuestion);
   EXPECT_EQ(session.dialogs.Captions, std::vector<std::string>{"Information"});
-  EXPECT_EQ(session.dialogs.Buttons, std::vector<TMsgDlgButtons>{mbYesNo});
+  EXPECT_EQ(session.dialogs.Buttons, std::vector<TMsgDlgButtons>{mbYesNoCancel});
   EXPECT_TRUE(session.dialogs.Errors.empty()) << session.dialogs.Errors.front();
   const TFileState after = StateOf(session.path);
   EXPECT_EQ(after.Bytes, Join(scenario.Expected, style));
