@@ -1362,6 +1362,21 @@ TEST_F(SaveTest, CtrlSAsksWhenAnotherProgramChangedOrDeletedTheFile) {
   EXPECT_EQ(dialogs.Questions.back(), path + " was deleted since it was opened. Save it again?|"
                                              "Information|" + std::to_string(mbYesNo));
   EXPECT_EQ(ReadFileBytes(path), "?!mine old\n");
+  // Made read-only: root is asked first, anyone else is told why it cannot be written.
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  TypeAtStart(form, "#");
+  dialogs.Answers = {mrNo};
+  const bool saved = RunShowingExceptions([&] { Run(form, ecSave); });
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(dialogs.Questions.back(),
+              path + " is read-only. Save it anyway?|Information|" + std::to_string(mbYesNo));
+  } else {
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Headline(dialogs.Errors.back()), "Cannot create file " + path);
+  }
+  EXPECT_EQ(ReadFileBytes(path), "?!mine old\n");
+  EXPECT_TRUE(form.Modified());
 }
 
 TEST_F(SaveTest, CtrlSOfAHardLinkedFileRewritesItWhereItIs) {
