@@ -1,5 +1,6 @@
 #include "qt/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -136,6 +137,22 @@ void TMainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_)
     RunShowingExceptions([this] { form_->CheckDisk(); });
+}
+
+bool TMainWindow::event(QEvent* event) {
+  // The desktop's colours changed (a dark theme switched on): the platform colours the text
+  // is drawn in follow. The window's own colour is set, not inherited: it is set again.
+  if (event->type() == QEvent::ApplicationPaletteChange && !followingPalette_) {
+    followingPalette_ = true;
+    LoadSystemColors();
+    QPalette own = QApplication::palette(this);
+    own.setColor(QPalette::Window, ToQColor(form_->Color()));
+    setPalette(own);
+    RunShowingExceptions([this] { form_->txtEditor().Invalidate(); });
+    editorWidget_->viewport()->update();
+    followingPalette_ = false;
+  }
+  return QWidget::event(event);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

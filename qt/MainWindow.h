@@ -41,6 +41,7 @@ class TMainWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   // Coming back to the window checks whether another program changed the file.
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   std::unique_ptr<TFrmMain> form_;
@@ -52,6 +53,7 @@ class TMainWindow final : public QWidget {
   TDiskChangeBar* diskChangeBar_;  // likewise
   TNoticeBar* noticeBar_;          // likewise
   bool shown_ = false;
+  bool followingPalette_ = false;
 };
 
 }  // namespace vel

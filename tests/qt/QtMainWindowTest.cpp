@@ -382,5 +382,38 @@ TEST_F(QtMainWindowTest, ExceptionInAnEventHandlerIsShownAndTheProgramGoesOn) {
   EXPECT_EQ(dialogs.Errors, std::vector<std::string>{"handler failed"});
 }
 
+
+// A desktop that turns dark: the text area, the gutter and the text take the new palette's
+// colours, and the window repaints in them.
+TEST_F(QtMainWindowTest, TheTextFollowsTheDesktopsPaletteWhenItChanges) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "select 1 from dual;\n");
+  SetCommandLine({"velmora", path});
+  TMainWindow window;
+  window.show();
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::ButtonText, QColor(0xd0, 0xd0, 0xd0));
+  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::WindowText, QColor(0xd0, 0xd0, 0xd0));
+  QApplication::setPalette(dark);
+  QApplication::processEvents();
+  EXPECT_EQ(ColorToRGB(clWindow), RGB(0x20, 0x20, 0x20));
+  EXPECT_EQ(ColorToRGB(clWindowText), RGB(0xe0, 0xe0, 0xe0));
+  const QImage shown = window.EditorWidget().viewport()->grab().toImage();
+  const QColor background = shown.pixelColor(shown.width() - 5, shown.height() - 5);
+  EXPECT_EQ(background, QColor(0x20, 0x20, 0x20)) << background.name().toStdString();
+  const QColor gutter = shown.pixelColor(2, shown.height() - 5);
+  EXPECT_LT(gutter.lightness(), 128) << gutter.name().toStdString();
+  QApplication::setPalette(light);
+  QApplication::processEvents();
+  EXPECT_EQ(ColorToRGB(clWindow), RGB(light.color(QPalette::Base).red(),
+                                      light.color(QPalette::Base).green(),
+                                      light.color(QPalette::Base).blue()));
+}
+
 }  // namespace
 }  // namespace vel::test
