@@ -16,6 +16,7 @@ class TSQLHighlighter;
 
 // csAuto follows the desktop: colour on a light one, dark on a dark one.
 enum class TColourScheme { csClassic, csColour, csDark, csAuto };
+using enum TColourScheme;
 
 // "classic", "colour", "dark", "auto"; parsing ignores ASCII case.
 std::string_view ColourSchemeName(TColourScheme scheme);
