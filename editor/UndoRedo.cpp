@@ -34,7 +34,8 @@ void MoveGroupBreaks(TVelEditUndoList& from, TVelEditUndoList& to) {
 // Indentation, replaced lines and a whole text replaced never merge: each is a whole block.
 bool ContinuesStep(const TVelEditUndoItem* next, std::int32_t step, TUndoReason lastReason,
                    bool groupUndo) {
-  if (!next) return false;
+  // A group break ends the step, whatever number the history it sits in gave it.
+  if (!next || next->Reason == urGroupBreak) return false;
   // The first line of an empty text was made for the change above it and goes with it.
   if (next->StepNumber == step || next->Reason == urFirstLine) return true;
   return groupUndo && lastReason != urIndent && lastReason != urUnindent &&

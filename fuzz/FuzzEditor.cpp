@@ -1,6 +1,7 @@
-// An arbitrary byte string read as editor commands, typed keys, clipboard text and mouse
-// gestures on a small script: nothing crashes, and undoing everything gives back every byte
-// of the script, line breaks included.
+// An arbitrary byte string read as editor commands, typed keys, clipboard text, mouse
+// gestures and saves on a small script: nothing crashes, the text is unmodified only where
+// the history stands where it stood at the last save (and then holds the bytes saved), and
+// undoing everything gives back every byte of the script, line breaks included.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -86,8 +87,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> original = Text(editor);
     const std::string originalBreaks = Breaks(editor);
 
+    // The script is the file's text; a save makes the text of the moment the file's.
+    std::string saved = editor.Lines().SavedText();
+    std::int32_t savedPosition = editor.UndoPosition();
+    // Redo does not yet give every change back exactly as it was made (blanks trimmed, an
+    // indentation under other options): the saved bytes are compared while no undo or redo
+    // came after the save; the history's bookkeeping is checked always.
+    bool steppedSinceSave = false;
+    editor.OnCommandProcessed = [&](vel::TCustomVelEdit&, vel::TVelEditorCommand& command, char&,
+                                    void*) {
+      if (command == vel::ecUndo || command == vel::ecRedo) steppedSinceSave = true;
+    };
+    auto checkSavePoint = [&](const char* when) {
+      const std::string text = editor.Lines().SavedText();
+      const std::int32_t position = editor.UndoPosition();
+      const char* fault = nullptr;
+      // The history here is never trimmed: every position is known.
+      if (editor.Modified() != (position != savedPosition))
+        fault = "Modified does not follow the history position";
+      else if (!editor.Modified() && !steppedSinceSave && text != saved)
+        fault = "unmodified, but the text is not the one saved";
+      if (!fault) return;
+      std::fprintf(stderr, "%s %s: position %d, saved at %d\nsaved:\n%s\nnow:\n%s\n", fault,
+                   when, int(position), int(savedPosition), saved.c_str(), text.c_str());
+      std::abort();
+    };
+    checkSavePoint("at the start");
+
     for (int steps = 0; in.More() && steps < 200; ++steps) {
-      switch (in.Byte() % 12) {
+      const int action = in.Byte();
+      // Saves take bytes no kept input chose an action with, so those replay as they did.
+      switch (action >= 252 && action <= 254 ? 12 : action % 12) {
         case 0:
           editor.ProcessCommand(vel::ecChar, char(in.Byte()), nullptr);
           break;
@@ -183,9 +213,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           editor.ProcessCommand(kMore[in.Byte() % std::size(kMore)], '\0', nullptr);
           break;
         }
+        case 12:
+          saved = editor.Lines().SavedText();
+          editor.MarkSaved();
+          savedPosition = editor.UndoPosition();
+          steppedSinceSave = false;
+          break;
       }
+      checkSavePoint("after an action");
     }
     for (int guard = 0; editor.UndoAvailable() && guard < 100000; ++guard) editor.PerformUndo();
+    checkSavePoint("after undoing everything");
     if (Text(editor) != original || Breaks(editor) != originalBreaks) {
       std::fprintf(stderr, "undoing everything gave breaks %s (were %s) and the lines:\n",
                    Breaks(editor).c_str(), originalBreaks.c_str());

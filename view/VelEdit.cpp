@@ -383,7 +383,13 @@ void TCustomVelEdit::ForgetSavePoint() {
 
 // Every record added to either history is a change of the text the owner hears about.
 void TCustomVelEdit::HistoryRecordAdded(TVelEditUndoList& sender) {
-  SetEditorModified(UndoPosition() != savePoint_);
+  // A redo from a history that lost records may give back part of a step under its number:
+  // the saved text is no longer known by its position.
+  if (redoInProgress_ && &sender == undoList_.get() && redoList_->RecordsDropped())
+    savePoint_ = kNoSavePoint;
+  // Every text whose records were all dropped has the same position: none is the saved one.
+  const std::int32_t position = UndoPosition();
+  SetEditorModified(position != savePoint_ || position == kUndoPositionLost);
   if (&sender == undoList_.get() && !redoInProgress_) {
     const TVelEditUndoItem* newest = undoList_->LastRecord();
     if (newest && newest->Reason != urGroupBreak) redoList_->DiscardAll();

@@ -4,6 +4,8 @@
 // everything must give back the original bytes and redoing everything the final ones. The
 // bookmarks are followed the same way: exactly through the steps whose effect on the lines is
 // simple to state, and after every other step they must still be listed within the text.
+// Saves come at random steps: the file holds the text's bytes, and Modified is false exactly
+// where the history stands where it stood at the save, and there the text is the one saved.
 // VELMORA_RANDOM_OPS sets the number of operations (default one million); a failure prints
 // the seed and the step, VELMORA_RANDOM_SEED replays one seed alone (VELMORA_RANDOM_STEPS cuts
 // its run short) and VELMORA_RANDOM_TRACE=1
@@ -11,18 +13,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "EditorFixture.h"
 #include "app/StatusLine.h"
 #include "editor/VelEditMarks.h"
 #include "highlight/VelHighlighterSQL.h"
+#include "platform/TempDir.h"
 #include "platform/headless/HeadlessClipboard.h"
 #include "text/CodePage.h"
 
@@ -150,11 +156,13 @@ bool WholeUtf8(std::string_view text) {
 
 class RandomEditor : public EditorFixture {
  public:
+  static constexpr int kWholeRun = 1 << 20;
+
   RandomEditor() {
     highlighter.SetSQLDialect(sqlOracle);
     fresh.SetSQLDialect(sqlOracle);
     editor.SetHighlighter(&highlighter);
-    editor.SetMaxUndo(1 << 20);  // the whole run stays undoable
+    editor.SetMaxUndo(kWholeRun);  // the whole run stays undoable
     SetClipboard(&clipboard);
   }
   ~RandomEditor() override {
@@ -206,13 +214,15 @@ class RandomEditor : public EditorFixture {
   TSQLHighlighter highlighter;
   TSQLHighlighter fresh;
   THeadlessClipboard clipboard;
+  TTempDir files;  // where saves now and then really write
 };
 
 // One run: the editor, its reference lines and a record of the recent steps for the report.
 class EditingRun {
  public:
   EditingRun(RandomEditor& fixture, TVelEdit& editor, std::uint32_t seed, const Pools& pools)
-      : fixture_(fixture), editor_(editor), seed_(seed), random_(seed), pools_(pools) {}
+      : fixture_(fixture), editor_(editor), seed_(seed), random_(seed), saves_(~seed),
+        pools_(pools) {}
 
   // Returns false after reporting the first broken check.
   bool Go(int steps) {
@@ -244,17 +254,23 @@ class EditingRun {
     original_ = fixture_.Text();
     originalBreaks_ = fixture_.Breaks();
     model_ = original_;
+    if (!Loaded()) return false;
 
     for (step_ = 0; step_ < steps; ++step_) {
       try {
         Step();
         if (!pools_.modelled) Resync();
+        if (!Check()) return false;
+        // Saves draw from a generator of their own: a seed's edits stay what they were.
+        if (saves_() % 100 < 3) Save();
       } catch (const std::exception& e) {
         ADD_FAILURE() << "exception: " << e.what() << "\n" << Where();
         return false;
       }
-      if (!Check()) return false;
+      if (!CheckSavePoint()) return false;
     }
+    // A short history has dropped the start of the run.
+    if (editor_.MaxUndo() < RandomEditor::kWholeRun) return true;
     return CheckUndoRedoAll();
   }
 
@@ -334,6 +350,61 @@ class EditingRun {
 
   // The editor's text becomes the reference: for commands whose effect is not modelled.
   void Resync() { model_ = fixture_.Text(); }
+
+  // A load (or a cleared text) is the save point: the text is the file's.
+  bool Loaded() {
+    savedBytes_ = editor_.Lines().SavedText();
+    savedPosition_ = editor_.UndoPosition();
+    seenAt_.clear();
+    if (editor_.Modified()) {
+      ADD_FAILURE() << "the text is modified right after a load\n" << Where();
+      return false;
+    }
+    return true;
+  }
+
+  // What a save does: the text's bytes go to the file, then the editor marks them saved.
+  void Save() {
+    savedBytes_ = editor_.Lines().SavedText();
+    const bool toFile = saves_() % 32 == 0;
+    Log(std::string("save") + (toFile ? " to a file" : ""));
+    if (toFile) {
+      const std::string path = fixture_.files.File("saved.sql");
+      editor_.Lines().SaveToFile(path);
+      if (ReadFileBytes(path) != savedBytes_)
+        ADD_FAILURE() << "the file saved holds other bytes than the text\n" << Where();
+    }
+    editor_.MarkSaved();
+    savedPosition_ = editor_.UndoPosition();
+  }
+
+  // Modified follows the history's position, and a position names one text: so the text is
+  // the saved one wherever Modified is false. Once records dropped off the history's far end
+  // its oldest reachable text has no name of its own (kUndoPositionLost).
+  bool CheckSavePoint() {
+    const std::int32_t position = editor_.UndoPosition();
+    const std::string text = editor_.Lines().SavedText();
+    if (editor_.Modified() != (position != savedPosition_)) {
+      ADD_FAILURE() << "Modified is " << editor_.Modified() << " at history position "
+                    << position << ", the save was at " << savedPosition_ << "\n" << Where();
+      return false;
+    }
+    if (!editor_.Modified() && text != savedBytes_) {
+      ADD_FAILURE() << "not modified, but the text differs from the one saved\n"
+                    << Where() << "saved:\n" << savedBytes_ << "\nnow:\n" << text;
+      return false;
+    }
+    if (position != TCustomVelEdit::kUndoPositionLost) {
+      const std::size_t hash = std::hash<std::string>{}(text);
+      const auto [seen, first] = seenAt_.try_emplace(position, hash);
+      if (!first && seen->second != hash) {
+        ADD_FAILURE() << "history position " << position
+                      << " held another text before\n" << Where() << "now:\n" << text;
+        return false;
+      }
+    }
+    return true;
+  }
 
   void Command(TVelEditorCommand command, char ch = 0, void* data = nullptr) {
     editor_.ProcessCommand(command, ch, data);
@@ -590,9 +661,11 @@ class EditingRun {
         break;
       }
       case 16:
-      case 17: {  // undo a few steps, then maybe redo them all: the text must come back
+      case 17: {  // undo a few steps, then maybe redo them all: the text must come back,
+                  // and the history's position with it, or a save there would be lost
         const int n = 1 + Pick(4);
         const Lines before = fixture_.Text();
+        const std::int32_t positionBefore = editor_.UndoPosition();
         Log("undo " + std::to_string(n));
         int undone = 0;
         for (; undone < n && editor_.UndoAvailable(); ++undone) {
@@ -601,14 +674,21 @@ class EditingRun {
         }
         if (undone > 0 && Chance(50)) {
           Log("redo " + std::to_string(undone));
+          // A short history drops records off its far end, parts of steps among them.
+          const bool whole =
+              !editor_.UndoList().RecordsDropped() && !editor_.RedoList().RecordsDropped();
           for (int i = 0; i < undone; ++i) {
             Command(ecRedo);
             Log("redone");
           }
-          if (fixture_.Text() != before) {
+          if (whole && fixture_.Text() != before) {
             ADD_FAILURE() << "undo then redo of " << undone << " steps changed the text\n"
                           << Where() << "before:\n" << Joined(before) << "\nafter:\n"
                           << Joined(fixture_.Text());
+          } else if (whole && editor_.UndoPosition() != positionBefore) {
+            ADD_FAILURE() << "undo then redo of " << undone << " steps moved the history from "
+                          << positionBefore << " to " << editor_.UndoPosition() << "\n"
+                          << Where();
           }
         }
         Resync();
@@ -848,6 +928,7 @@ class EditingRun {
           original_ = fixture_.Text();
           originalBreaks_ = fixture_.Breaks();
           Resync();
+          Loaded();
         } else {
           Log("nothing");
         }
@@ -1045,6 +1126,12 @@ class EditingRun {
   TVelEdit& editor_;
   std::uint32_t seed_;
   std::mt19937 random_;
+  std::mt19937 saves_;
+  // The save point: the bytes saved, the history's position then, and the text (its hash)
+  // each position was seen with.
+  std::string savedBytes_;
+  std::int32_t savedPosition_ = 0;
+  std::unordered_map<std::int32_t, std::size_t> seenAt_;
   Lines original_;
   std::string originalBreaks_;
   Lines model_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -413,6 +415,73 @@ TEST_F(UndoFixture, ModifiedFollowsHistoryAndEveryRecordIsAChange) {
   editor.PerformRedo();
   EXPECT_TRUE(editor.Modified());
   EXPECT_EQ(changes, 3);
+}
+
+// The save point: unmodified exactly where the history stands at the text saved, never at a
+// text that only shares a number with it.
+TEST_F(UndoFixture, TheSavePointIsTheSavedTextAndNoOther) {
+  auto run = [&](TVelEditorCommand command) { editor.ProcessCommand(command, 'a', nullptr); };
+  struct Case {
+    const char* name;
+    int maxUndo;
+    std::function<void()> before;  // then the save
+    std::function<void()> after;
+  };
+  auto typeAndStep = [&](const char* letters) {
+    for (const char* c = letters; *c; ++c) {
+      editor.ProcessCommand(ecChar, *c, nullptr);
+      run(ecLeft);
+      run(ecRight);
+    }
+  };
+  const std::vector<Case> cases = {
+      // A group break in the redo history numbered like a step: the redo stops at it.
+      {"redo stops at the save's group break", 1024,
+       [&] {
+         editor.ProcessCommand(ecChar, 'a', nullptr);
+         editor.ProcessCommand(ecChar, 'b', nullptr);
+       },
+       [&] {
+         editor.ProcessCommand(ecChar, 'b', nullptr);
+         for (TVelEditorCommand c : {ecUndo, ecUndo, ecRedo, ecUndo, ecRedo}) run(c);
+       }},
+      // Saved where every record was dropped: another such text is not the saved one.
+      {"saved with the whole history dropped", 4,
+       [&] {
+         typeAndStep("abcde");
+         for (int i = 0; i < 5; ++i) run(ecUndo);
+       },
+       [&] {
+         typeAndStep("ghijk");
+         for (int i = 0; i < 5; ++i) run(ecUndo);
+       }},
+      // A redo history too short for a step gives part of it back: not the saved text.
+      {"a step redone in part", 4,
+       [&] {
+         run(ecLineBreak);
+         run(ecDeleteLastChar);
+         run(ecDeleteLastChar);
+       },
+       [&] {
+         run(ecUndo);
+         run(ecUndo);
+         run(ecRedo);
+         run(ecRedo);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.SetMaxUndo(c.maxUndo);
+    Load(smNormal, "x|");
+    c.before();
+    const std::string saved = Text();
+    editor.MarkSaved();
+    EXPECT_FALSE(editor.Modified());
+    c.after();
+    if (!editor.Modified()) {
+      EXPECT_EQ(Text(), saved);
+    }
+  }
 }
 
 TEST_F(UndoFixture, NewEditEndsRedo) {
