@@ -9,16 +9,19 @@ namespace {
 // The binding a menu shows for a command: Ctrl with a letter where there is one (Ctrl+C
 // rather than Ctrl+Insert), else the first.
 TShortCut MenuShortCut(const TVelEditKeyStrokes& keys, TVelEditorCommand command) {
-  TShortCut found = 0;
+  TShortCut found = 0, keypad = 0;
   for (int i = 0; i < keys.Count(); ++i) {
     const TVelEditKeyStroke& stroke = keys.Item(i);
     if (stroke.Command() != command || stroke.GetShortCut2() != 0) continue;
     const TShortCut shortCut = stroke.GetShortCut();
     const int key = shortCut & 0xFF;
     if ((shortCut & scCtrl) && !(shortCut & scAlt) && key >= 'A' && key <= 'Z') return shortCut;
-    if (found == 0) found = shortCut;
+    // A keypad key reads like the main keyboard's ("Ctrl+0") and laptops have none.
+    const bool onKeypad = key >= 96 && key <= 111;
+    if (onKeypad && keypad == 0) keypad = shortCut;
+    if (!onKeypad && found == 0) found = shortCut;
   }
-  return found;
+  return found != 0 ? found : keypad;
 }
 
 }  // namespace
@@ -33,7 +36,8 @@ std::string MenuKeyText(TShortCut shortCut) {
   return text + name;
 }
 
-std::vector<TContextMenuItem> ContextMenuItems(const TCustomVelEdit& editor) {
+std::vector<TContextMenuItem> ContextMenuItems(const TCustomVelEdit& editor,
+                                               TColourScheme scheme) {
   const bool writable = !editor.GetReadOnly();
   const bool selected = editor.HasSelection();
   std::vector<TContextMenuItem> items = {
@@ -49,6 +53,13 @@ std::vector<TContextMenuItem> ContextMenuItems(const TCustomVelEdit& editor) {
       {"&Save", "", ecSave, true, true},
       {"Sa&ve As\u2026", "", ecSaveAs, true},
       {"&Open\u2026", "", ecOpen, true},
+      {"Zoom &In", "", ecZoomIn, true, false, "&View"},
+      {"Zoom &Out", "", ecZoomOut, true, false, "&View"},
+      {"&Reset Zoom", "", ecZoomReset, true, false, "&View"},
+      {"&Classic Colours", "", ecSchemeClassic, true, true, "&View", true, scheme == csClassic},
+      {"C&olour", "", ecSchemeColour, true, false, "&View", true, scheme == csColour},
+      {"&Dark", "", ecSchemeDark, true, false, "&View", true, scheme == csDark},
+      {"&Follow the Desktop", "", ecSchemeAuto, true, false, "&View", true, scheme == csAuto},
   };
   const TVelEditKeyStrokes& keys = editor.Keystrokes();
   for (TContextMenuItem& item : items) item.Keys = MenuKeyText(MenuShortCut(keys, item.Command));

@@ -44,6 +44,10 @@ TFrmMain::TFrmMain(const TFormObject& form)
       OnContextMenu();
     else if (command == ecSave || command == ecSaveAs || command == ecOpen)
       RunFileCommand(command);
+    else if (command >= ecSchemeClassic && command <= ecSchemeAuto) {
+      SetScheme(TColourScheme(int(csClassic) + (command - ecSchemeClassic)));
+      if (OnSchemeChange) OnSchemeChange();
+    }
   };
   txtEditor_->OnStatusChange = [this](TCustomVelEdit&, TVelStatusChanges) {
     UpdateStatusLine();
@@ -410,6 +414,19 @@ std::string TFrmMain::Title(const std::string& home) const {
   title += path.filename().string();
   title += " (" + ShortFolder(path.parent_path().string(), home) + ") \u2013 ";
   return title + caption_;
+}
+
+// ---- colours ----
+
+void TFrmMain::SetScheme(TColourScheme scheme) {
+  scheme_ = scheme;
+  DesktopColoursChanged();
+}
+
+void TFrmMain::DesktopColoursChanged() {
+  const bool dark = IsDark(ColorToRGB(clWindow));
+  ApplyScheme(*oracleSQLHighlighter_, scheme_, dark);
+  ApplyScheme(*txtEditor_, scheme_, dark);
 }
 
 // ---- saving and opening ----

@@ -11,6 +11,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/Colors.h"
 #include "platform/Font.h"
+#include "highlight/ColourSchemes.h"
 #include "highlight/VelHighlighterSQL.h"
 #include "view/VelEdit.h"
 
@@ -95,6 +96,14 @@ class TFrmMain {
   // (`velmora --recover N`); the window's file is the one the command line names.
   void RecoverJournal(const std::string& journalPath, const std::string& filePath);
 
+  // The colour scheme: the highlighter's and the editor's colours; auto follows the desktop's
+  // palette (ColoursChanged tells of a new one).
+  TColourScheme Scheme() const { return scheme_; }
+  void SetScheme(TColourScheme scheme);
+  void DesktopColoursChanged();
+  // Told when the user picks a scheme (the window keeps it in the settings).
+  std::function<void()> OnSchemeChange;
+
   // Ctrl+S: writes the text to its file through the safe save and goes on editing (undo,
   // caret, bookmarks stay); a text without a file asks where. False when nothing was written
   // because the user said so; a failure raises and the text stays modified.
@@ -164,6 +173,7 @@ class TFrmMain {
   bool asking_ = false;  // a start-up or close question is open: no other check meanwhile
   std::unique_ptr<TRecoveryJournal> journal_;
   std::unique_ptr<TPreparedLoad> preparedLoad_;  // until the window is shown
+  TColourScheme scheme_ = csClassic;
 };
 
 // The stored form description of the main window, compiled into the program.

@@ -55,7 +55,9 @@ std::vector<TVelCommandName> BuildNames() {
       {ecReplaceAll, "ecReplaceAll"}, {ecGotoLine, "ecGotoLine"},
       {ecZoomIn, "ecZoomIn"}, {ecZoomOut, "ecZoomOut"}, {ecZoomReset, "ecZoomReset"},
       {ecToggleComment, "ecToggleComment"}, {ecContextMenu, "ecContextMenu"},
-      {ecSave, "ecSave"}, {ecSaveAs, "ecSaveAs"}, {ecOpen, "ecOpen"}};
+      {ecSave, "ecSave"}, {ecSaveAs, "ecSaveAs"}, {ecOpen, "ecOpen"},
+      {ecSchemeClassic, "ecSchemeClassic"}, {ecSchemeColour, "ecSchemeColour"},
+      {ecSchemeDark, "ecSchemeDark"}, {ecSchemeAuto, "ecSchemeAuto"}};
   names.insert(names.end(), std::begin(rest), std::end(rest));
   return names;
 }

@@ -15,13 +15,28 @@ TQtContextMenu::TQtContextMenu(TCustomVelEdit& editor, QWidget* parent)
 std::unique_ptr<QMenu> TQtContextMenu::Build() {
   auto menu = std::make_unique<QMenu>(parent_);
   menu->setAccessibleName(QStringLiteral("Edit"));
-  for (const TContextMenuItem& item : ContextMenuItems(editor_)) {
-    if (item.SeparatorBefore) menu->addSeparator();
+  std::map<std::string, QMenu*> submenus;  // owned by the menu
+  for (const TContextMenuItem& item :
+       ContextMenuItems(editor_, Scheme ? Scheme() : csClassic)) {
+    QMenu* into = menu.get();
+    if (!item.Submenu.empty()) {
+      QMenu*& submenu = submenus[item.Submenu];
+      if (!submenu) {
+        menu->addSeparator();
+        submenu = menu->addMenu(QString::fromStdString(item.Submenu));
+      }
+      into = submenu;
+    }
+    if (item.SeparatorBefore) into->addSeparator();
     // Text after a tab is the menu's column of keys; the editor's own key table runs them.
     QString text = QString::fromStdString(item.Label);
     if (!item.Keys.empty()) text += QLatin1Char('\t') + QString::fromStdString(item.Keys);
-    QAction* action = menu->addAction(text);  // owned by the menu
+    QAction* action = into->addAction(text);  // owned by the menu
     action->setEnabled(item.Enabled);
+    if (item.Checkable) {
+      action->setCheckable(true);
+      action->setChecked(item.Checked);
+    }
     const TVelEditorCommand command = item.Command;
     QObject::connect(action, &QAction::triggered, menu.get(), [this, command] {
       RunShowingExceptions([&] { editor_.ProcessCommand(command, '\0', nullptr); });

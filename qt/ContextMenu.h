@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QPoint>
+#include <functional>
+#include <map>
 #include <memory>
 
+#include "highlight/ColourSchemes.h"
 #include "view/VelEdit.h"
 
 class QMenu;
@@ -21,6 +24,8 @@ class TQtContextMenu final : public TPopupMenu {
   void Popup(int screenX, int screenY) override;
   // The menu as it would open now (tests look at it without opening it).
   std::unique_ptr<QMenu> Build();
+  // The window's colour scheme, checked in the View submenu.
+  std::function<TColourScheme()> Scheme;
 
  private:
   TCustomVelEdit& editor_;

@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScrollBar>
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <QVBoxLayout>
 
 #include "app/Main.h"
@@ -94,16 +96,46 @@ TMainWindow::TMainWindow(QWidget* parent)
     editorWidget_->setAccessibleName(
         QFileInfo(QString::fromStdString(form_->FileName())).fileName());
   };
-  // The stored size is the outer size; the frame is the window manager's, so the client
-  // area takes the designed size less a typical frame. A small or scaled screen keeps the
-  // whole window, its close button included, in view.
+  contextMenu_->Scheme = [this] { return form_->Scheme(); };
+  form_->OnSchemeChange = [this] { KeepSettings({.Scheme = form_->Scheme()}); };
+  // What the user set in earlier runs: SQL*Plus starts a new window for every EDIT.
+  std::vector<std::string> warnings;
+  settings_ = LoadSettings(SettingsPath(), &warnings);
+  for (const std::string& warning : warnings) std::fprintf(stderr, "velmora: %s\n", warning.c_str());
+  TVelEdit& editor = form_->txtEditor();
+  if (settings_.Scheme) form_->SetScheme(*settings_.Scheme);
+  if (settings_.Zoom) editor.Zoom(*settings_.Zoom - editor.FontPixels());
+  startPixels_ = editor.FontPixels();
+  // The last size and place, or about 100 columns by 40 lines of the text at the designed
+  // place. A size is the client area's, a place the frame's; a small or scaled screen keeps
+  // the whole window, its close button included, in view.
   const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
-  QRect outer(form_->Left(), form_->Top(), form_->Width(), form_->Height());
+  QRect client;
+  if (settings_.Geometry) {
+    const TWindowGeometry& g = *settings_.Geometry;
+    client = QRect(g.Left, g.Top, g.Width, g.Height);
+  } else {
+    const int width = editor.GutterWidth() + 100 * std::max(editor.CharWidth(), 1) +
+                      editorWidget_->verticalScrollBar()->sizeHint().width();
+    const int height = 40 * std::max(editor.LineHeight(), 1) +
+                       editorWidget_->horizontalScrollBar()->sizeHint().height() +
+                       statusBar_->sizeHint().height();
+    client = QRect(form_->Left(), form_->Top(), width, height);
+  }
+  QRect outer(client.topLeft(), client.size() + QSize(kFrameWidth, kFrameHeight));
   if (screen) outer = FitIntoArea(outer, screen->availableGeometry());
   resize(std::max(outer.width() - kFrameWidth, 1), std::max(outer.height() - kFrameHeight, 1));
   move(outer.topLeft());
+  if (settings_.Geometry && settings_.Geometry->Maximized) setWindowState(Qt::WindowMaximized);
   editorWidget_->setFocus();
+}
+
+void TMainWindow::KeepSettings(const TEditorSettings& changed) {
+  std::string error;
+  const std::string path = SettingsPath();
+  if (!path.empty() && !SaveSettings(path, changed, &error))
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
 }
 
 // The find bar is made when first asked for: a window that is only read never pays for it.
@@ -148,7 +180,10 @@ bool TMainWindow::event(QEvent* event) {
     QPalette own = QApplication::palette(this);
     own.setColor(QPalette::Window, ToQColor(form_->Color()));
     setPalette(own);
-    RunShowingExceptions([this] { form_->txtEditor().Invalidate(); });
+    RunShowingExceptions([this] {
+      form_->DesktopColoursChanged();
+      form_->txtEditor().Invalidate();
+    });
     editorWidget_->viewport()->update();
     followingPalette_ = false;
   }
@@ -158,10 +193,19 @@ bool TMainWindow::event(QEvent* event) {
 void TMainWindow::closeEvent(QCloseEvent* event) {
   bool canClose = true;
   bool ok = RunShowingExceptions([&] { form_->FormCloseQuery(canClose); });
-  if (ok && canClose)
+  if (ok && canClose) {
     event->accept();
-  else
+    // The size, place and zoom it ends with are the next window's.
+    const bool maximized = isMaximized();
+    const QRect normal = maximized ? normalGeometry() : QRect(pos(), size());
+    TEditorSettings kept{.Geometry = TWindowGeometry{normal.x(), normal.y(), normal.width(),
+                                                     normal.height(), maximized}};
+    const int pixels = form_->txtEditor().FontPixels();
+    if (settings_.Zoom || pixels != startPixels_) kept.Zoom = pixels;
+    KeepSettings(kept);
+  } else {
     event->ignore();  // a failed save keeps the window, its text and the modified flag
+  }
 }
 
 }  // namespace vel

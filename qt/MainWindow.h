@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/Settings.h"
+
 class QVBoxLayout;
 
 namespace vel {
@@ -54,6 +56,11 @@ class TMainWindow final : public QWidget {
   TNoticeBar* noticeBar_;          // likewise
   bool shown_ = false;
   bool followingPalette_ = false;
+  TEditorSettings settings_;  // as read at start
+  int startPixels_ = 0;       // the text's size then
+  // Writes the settings given (the others stay as the file has them); a failure is told on
+  // standard error, never to the user's work.
+  void KeepSettings(const TEditorSettings& changed);
 };
 
 }  // namespace vel

@@ -7,6 +7,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+# Settings a test run writes stay in the build, never in the user's own.
+export XDG_CONFIG_HOME="$root/build/config"
 
 # Runs the tests of one build; the random editing runs go last and show their seeds and
 # operation counts (their whole output when they fail).

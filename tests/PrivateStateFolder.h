@@ -1,5 +1,5 @@
-// Each test gets a state folder of its own, made fresh and removed at its end, so that a
-// journal one test leaves is never offered back in another.
+// Each test gets a state folder and a settings folder of its own, made fresh and removed at
+// its end, so that a journal or a setting one test leaves never reaches another.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@ class PrivateStateFolder : public ::testing::EmptyTestEventListener {
     if (::mkdtemp(pattern.data())) {
       folder_ = pattern;
       ::setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
     }
   }
   void OnTestEnd(const ::testing::TestInfo&) override {

@@ -48,11 +48,13 @@ TEST_F(ContextMenuTest, ItemsShowTheMainWindowsKeys) {
   for (const TContextMenuItem& item : ContextMenuItems(editor())) keys += item.Keys + " ";
   EXPECT_EQ(keys,
             "Ctrl+Z Ctrl+Shift+Z Ctrl+X Ctrl+C Ctrl+V Del Ctrl+A Ctrl+F Ctrl+G Ctrl+S Ctrl+Shift+S "
-            "Ctrl+O ");
+            "Ctrl+O Ctrl+= Ctrl+- Ctrl+Alt+0     ");
 }
 
 TEST_F(ContextMenuTest, ItemsAreEnabledWhenTheyCanAct) {
-  const std::string kFind = "Find\u2026, Go to Line\u2026, Save, Save As\u2026, Open\u2026";
+  const std::string kFind =
+      "Find\u2026, Go to Line\u2026, Save, Save As\u2026, Open\u2026, Zoom In, Zoom Out, Reset Zoom, "
+      "Classic Colours, Colour, Dark, Follow the Desktop";
   struct {
     const char* picture;
     bool edited, clipboardText, readOnly;
@@ -84,6 +86,27 @@ TEST_F(ContextMenuTest, ItemsAreEnabledWhenTheyCanAct) {
   editor().ProcessCommand(ecChar, 'x', nullptr);
   editor().ProcessCommand(ecUndo, '\0', nullptr);
   EXPECT_EQ(Enabled(), "Redo, Select All, " + kFind);
+}
+
+// The View submenu holds zoom and the schemes, the window's own checked.
+TEST_F(ContextMenuTest, TheViewSubmenuChecksTheWindowsScheme) {
+  for (TColourScheme scheme : {csClassic, csColour, csDark, csAuto}) {
+    std::vector<TVelEditorCommand> checked;
+    for (const TContextMenuItem& item : ContextMenuItems(editor(), scheme)) {
+      if (item.Command >= ecZoomIn && item.Command <= ecZoomReset) {
+        EXPECT_EQ(item.Submenu, "&View");
+      }
+      if (item.Checkable && item.Checked) checked.push_back(item.Command);
+    }
+    EXPECT_EQ(checked, std::vector<TVelEditorCommand>{
+                           TVelEditorCommand(ecSchemeClassic + int(scheme) - int(csClassic))});
+  }
+  // Picking one applies it to the window.
+  editor().ProcessCommand(ecSchemeDark, '\0', nullptr);
+  EXPECT_EQ(form.Scheme(), csDark);
+  EXPECT_EQ(ColorToRGB(editor().Color()), ColorToRGB(SchemeColours(csDark).Background));
+  editor().ProcessCommand(ecSchemeClassic, '\0', nullptr);
+  EXPECT_EQ(editor().Color(), SchemeColours(csClassic).Background);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ add_test(NAME velmora_recovery
 # xvfb-run -a may give two runs started together the same display.
 set_tests_properties(velmora_recovery PROPERTIES
                      RESOURCE_LOCK x_display TIMEOUT 300
-                     ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+                     ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config")
 
 # Saving while working in the real window: Ctrl+S, a close taken back with Esc, and Ctrl+O
 # opening files in processes of their own.
@@ -17,4 +17,4 @@ add_test(NAME velmora_saving
                  $<TARGET_FILE:velmora>)
 set_tests_properties(velmora_saving PROPERTIES
                      RESOURCE_LOCK x_display TIMEOUT 120
-                     ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+                     ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config")

@@ -18,6 +18,7 @@
 #include "app/Main.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "app/Settings.h"
 #include "platform/StateFolder.h"
 #include "platform/TempDir.h"
 #include "editor/VelEditKeyCmds.h"
@@ -63,19 +64,24 @@ class QtMainWindowTest : public ::testing::Test {
   IDialogs* previous_;
 };
 
-TEST_F(QtMainWindowTest, WindowHasTheDesignedCaptionSizeAndPosition) {
+TEST_F(QtMainWindowTest, WindowHasTheDesignedCaptionAndAbout100ColumnsBy40Lines) {
   TMainWindow window;
   EXPECT_EQ(window.windowTitle(), "Velmora");
-  EXPECT_EQ(window.width(), 688);  // the client area of the designed 696 x 480 window
-  EXPECT_EQ(window.height(), 453);
-  // At (106, 176) where the screen has room for it, else moved into the screen.
+  // At (106, 176) where the screen has room for it, else moved and shrunk into the screen.
   const QRect area = window.screen()->availableGeometry();
-  const QRect designed(106, 176, 696, 480);
-  if (area.contains(designed))
-    EXPECT_EQ(window.pos(), designed.topLeft());
-  else
-    EXPECT_TRUE(area.contains(QRect(window.pos(), designed.size())));
+  const QRect outer(window.pos(), window.size() + QSize(8, 27));
+  EXPECT_TRUE(area.contains(outer));
+  if (area.contains(QRect(QPoint(106, 176), outer.size()))) {
+    EXPECT_EQ(window.pos(), QPoint(106, 176));
+  }
   window.show();
+  TVelEdit& editor = window.Form().txtEditor();
+  if (outer.width() < area.width()) {
+    EXPECT_GE(editor.VisibleColumnCount(), 99);
+  }
+  if (outer.height() < area.height()) {
+    EXPECT_GE(editor.VisibleLineCount(), 39);
+  }
   // The editor fills the window above the status line, which is one line of the
   // platform's font high.
   const QRect editorArea = window.EditorWidget().geometry();
@@ -413,6 +419,49 @@ TEST_F(QtMainWindowTest, TheTextFollowsTheDesktopsPaletteWhenItChanges) {
   EXPECT_EQ(ColorToRGB(clWindow), RGB(light.color(QPalette::Base).red(),
                                       light.color(QPalette::Base).green(),
                                       light.color(QPalette::Base).blue()));
+}
+
+
+// What the user set lasts into the next window (SQL*Plus starts one per EDIT): size, place,
+// zoom and scheme; a size the screen cannot hold is fitted into it; the text is not touched.
+TEST_F(QtMainWindowTest, SizePlaceZoomAndSchemeLastIntoTheNextWindow) {
+  const std::string path = dir.File("a.sql");
+  WriteFileBytes(path, "select 1 from dual;\n");
+  SetCommandLine({"velmora", path});
+  int pixels = 0;
+  {
+    TMainWindow window;
+    window.show();
+    window.resize(500, 300);
+    window.move(40, 50);
+    TVelEdit& editor = window.Form().txtEditor();
+    editor.ProcessCommand(ecZoomIn, '\0', nullptr);
+    editor.ProcessCommand(ecZoomIn, '\0', nullptr);
+    pixels = editor.FontPixels();
+    editor.ProcessCommand(ecSchemeDark, '\0', nullptr);
+    EXPECT_EQ(LoadSettings(SettingsPath()).Scheme, csDark);  // kept at once
+    EXPECT_TRUE(window.close());
+  }
+  const TEditorSettings kept = LoadSettings(SettingsPath());
+  ASSERT_TRUE(kept.Geometry.has_value());
+  EXPECT_EQ(kept.Geometry->Width, 500);
+  EXPECT_EQ(kept.Geometry->Height, 300);
+  EXPECT_EQ(kept.Zoom, pixels);
+  {
+    TMainWindow window;
+    EXPECT_EQ(window.size(), QSize(500, 300));
+    EXPECT_EQ(window.pos(), QPoint(kept.Geometry->Left, kept.Geometry->Top));
+    EXPECT_EQ(window.Form().txtEditor().FontPixels(), pixels);
+    EXPECT_EQ(window.Form().Scheme(), csDark);
+    window.show();
+    EXPECT_EQ(window.Form().txtEditor().Color(), SchemeColours(csDark).Background);
+  }
+  // Too large and off the screen: fitted into its free area.
+  ASSERT_TRUE(SaveSettings(SettingsPath(), {.Geometry = TWindowGeometry{9000, 9000, 5000, 4000}}));
+  TMainWindow window;
+  const QRect area = window.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(QRect(window.pos(), window.size() + QSize(8, 27))));
+  EXPECT_EQ(ReadFileBytes(path), "select 1 from dual;\n");
 }
 
 }  // namespace
