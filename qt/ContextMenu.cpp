@@ -1,6 +1,7 @@
 #include "qt/ContextMenu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QPointer>
 
@@ -16,6 +17,7 @@ std::unique_ptr<QMenu> TQtContextMenu::Build() {
   auto menu = std::make_unique<QMenu>(parent_);
   menu->setAccessibleName(QStringLiteral("Edit"));
   std::map<std::string, QMenu*> submenus;  // owned by the menu
+  std::map<QMenu*, QActionGroup*> groups;
   for (const TContextMenuItem& item :
        ContextMenuItems(editor_, Scheme ? Scheme() : csClassic)) {
     QMenu* into = menu.get();
@@ -34,6 +36,10 @@ std::unique_ptr<QMenu> TQtContextMenu::Build() {
     QAction* action = into->addAction(text);  // owned by the menu
     action->setEnabled(item.Enabled);
     if (item.Checkable) {
+      // One choice of a set, drawn as such.
+      QActionGroup*& group = groups[into];
+      if (!group) group = new QActionGroup(into);  // owned by the (sub)menu
+      action->setActionGroup(group);
       action->setCheckable(true);
       action->setChecked(item.Checked);
     }
