@@ -44,6 +44,8 @@ QRect FitIntoArea(const QRect& window, const QRect& area) {
 
 TMainWindow::TMainWindow(QWidget* parent)
     : QWidget(parent), form_(std::make_unique<TFrmMain>()) {
+  // The platform colours as the desktop has them now, also when they changed since start.
+  LoadSystemColors();
   setWindowTitle(QString::fromStdString(form_->Caption()));
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ToQColor(form_->Color()));
