@@ -60,6 +60,9 @@ std::vector<TContextMenuItem> ContextMenuItems(const TCustomVelEdit& editor,
       {"C&olour", "", ecSchemeColour, true, false, "&View", true, scheme == csColour},
       {"&Dark", "", ecSchemeDark, true, false, "&View", true, scheme == csDark},
       {"&Follow the Desktop", "", ecSchemeAuto, true, false, "&View", true, scheme == csAuto},
+      {"Indent by &2", "", ecIndent2, true, true, "&View", true, editor.IndentWidth() == 2},
+      {"Indent by &4", "", ecIndent4, true, false, "&View", true, editor.IndentWidth() == 4},
+      {"Indent by &8", "", ecIndent8, true, false, "&View", true, editor.IndentWidth() == 8},
   };
   const TVelEditKeyStrokes& keys = editor.Keystrokes();
   for (TContextMenuItem& item : items) item.Keys = MenuKeyText(MenuShortCut(keys, item.Command));

@@ -47,6 +47,9 @@ TFrmMain::TFrmMain(const TFormObject& form)
     else if (command >= ecSchemeClassic && command <= ecSchemeAuto) {
       SetScheme(TColourScheme(int(csClassic) + (command - ecSchemeClassic)));
       if (OnSchemeChange) OnSchemeChange();
+    } else if (command >= ecIndent2 && command <= ecIndent8) {
+      txtEditor_->SetIndentWidth(command == ecIndent2 ? 2 : command == ecIndent4 ? 4 : 8);
+      if (OnIndentChange) OnIndentChange();
     }
   };
   txtEditor_->OnStatusChange = [this](TCustomVelEdit&, TVelStatusChanges) {

@@ -101,8 +101,10 @@ class TFrmMain {
   TColourScheme Scheme() const { return scheme_; }
   void SetScheme(TColourScheme scheme);
   void DesktopColoursChanged();
-  // Told when the user picks a scheme (the window keeps it in the settings).
+  // Told when the user picks a scheme or an indent width (the window keeps them in the
+  // settings).
   std::function<void()> OnSchemeChange;
+  std::function<void()> OnIndentChange;
 
   // Ctrl+S: writes the text to its file through the safe save and goes on editing (undo,
   // caret, bookmarks stay); a text without a file asks where. False when nothing was written

@@ -27,6 +27,7 @@ int UnindentCount(std::string_view s, int tabWidth) {
 }  // namespace
 
 std::string TCustomVelEdit::BlockIndentUnit() const {
+  if (IndentsByWidth()) return std::string(std::size_t(indentWidth_), ' ');
   return options_.Contains(eoTabsToSpaces) ? std::string(std::size_t(tabWidth_), ' ') : "\t";
 }
 
@@ -51,6 +52,11 @@ std::string TCustomVelEdit::TabBlanks() const {
   const int caretCells = TextToDisplay(caretPos_).Column;
   // Cells up to where the next word of the nearest long enough line above starts.
   int cells = options_.Contains(eoSmartTabs) ? SmartTabCells(caretCells) : 0;
+  if (IndentsByWidth()) {
+    // Blanks to the next stop of the indent width, counted in cells as the text shows them.
+    if (cells <= 0) cells = indentWidth_ - (caretCells - 1) % indentWidth_;
+    return std::string(std::size_t(cells), ' ');
+  }
   if (options_.Contains(eoTabsToSpaces)) {
     if (cells <= 0) cells = tabWidth_ - (caretPos_.Char - 1) % tabWidth_;
     return std::string(std::size_t(cells), ' ');
@@ -133,7 +139,8 @@ void TCustomVelEdit::RemoveTab() {
     return column > int(text.size()) || text[std::size_t(column - 1)] == ' ';
   };
   if (i == c) {
-    const int previousStop = ((c - 2) / tabWidth_) * tabWidth_ + 1;
+    const int step = IndentWidth();
+    const int previousStop = ((c - 2) / step) * step + 1;
     while (i > previousStop && spaceOrBeyond(i - 1)) --i;
   }
   // Only blanks before the caret go: a word in the line above never takes this line's text.
@@ -202,7 +209,7 @@ void TCustomVelEdit::BlockUnindent() {
   bool any = false;
   for (int line = f.Line; line <= last; ++line) {
     const std::string_view s = lines_->Get(line - 1);
-    const int k = UnindentCount(s, tabWidth_);
+    const int k = UnindentCount(s, IndentWidth());
     counts.push_back(k);
     if (line > f.Line) removed += kLineBreak;
     removed += s.substr(0, std::size_t(k));

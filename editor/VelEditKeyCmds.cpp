@@ -57,7 +57,8 @@ std::vector<TVelCommandName> BuildNames() {
       {ecToggleComment, "ecToggleComment"}, {ecContextMenu, "ecContextMenu"},
       {ecSave, "ecSave"}, {ecSaveAs, "ecSaveAs"}, {ecOpen, "ecOpen"},
       {ecSchemeClassic, "ecSchemeClassic"}, {ecSchemeColour, "ecSchemeColour"},
-      {ecSchemeDark, "ecSchemeDark"}, {ecSchemeAuto, "ecSchemeAuto"}};
+      {ecSchemeDark, "ecSchemeDark"}, {ecSchemeAuto, "ecSchemeAuto"},
+      {ecIndent2, "ecIndent2"}, {ecIndent4, "ecIndent4"}, {ecIndent8, "ecIndent8"}};
   names.insert(names.end(), std::begin(rest), std::end(rest));
   return names;
 }

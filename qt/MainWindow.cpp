@@ -100,6 +100,9 @@ TMainWindow::TMainWindow(QWidget* parent)
   };
   contextMenu_->Scheme = [this] { return form_->Scheme(); };
   form_->OnSchemeChange = [this] { KeepSettings({.Scheme = form_->Scheme()}); };
+  form_->OnIndentChange = [this] {
+    KeepSettings({.Indent = form_->txtEditor().IndentWidth()});
+  };
   // What the user set in earlier runs: SQL*Plus starts a new window for every EDIT.
   std::vector<std::string> warnings;
   settings_ = LoadSettings(SettingsPath(), &warnings);
@@ -107,6 +110,7 @@ TMainWindow::TMainWindow(QWidget* parent)
   TVelEdit& editor = form_->txtEditor();
   if (settings_.Scheme) form_->SetScheme(*settings_.Scheme);
   if (settings_.Zoom) editor.Zoom(*settings_.Zoom - editor.FontPixels());
+  if (settings_.Indent) editor.SetIndentWidth(*settings_.Indent);
   startPixels_ = editor.FontPixels();
   // The last size and place, or about 100 columns by 40 lines of the text at the designed
   // place. A size is the client area's, a place the frame's; a small or scaled screen keeps

@@ -344,6 +344,8 @@ void TCustomVelEdit::SetTabWidth(int value) {
   Invalidate();
 }
 
+void TCustomVelEdit::SetIndentWidth(int value) { indentWidth_ = ClampValue(value, 0, 16); }
+
 void TCustomVelEdit::SetColor(TColor value) {
   if (value == color_) return;
   color_ = value;

@@ -194,6 +194,10 @@ class TCustomVelEdit {
   void SetSelectionMode(TVelSelectionMode value);
   int TabWidth() const { return tabWidth_; }
   void SetTabWidth(int value);
+  // What Tab, Shift+Tab and block indentation step by: the tab width (0, the default, as
+  // the options say: tabs or spaces), or another width in blanks (PL/SQL's 2 or 4).
+  int IndentWidth() const { return indentWidth_ > 0 ? indentWidth_ : tabWidth_; }
+  void SetIndentWidth(int value);
   bool WantTabs() const { return wantTabs_; }
   void SetWantTabs(bool value) { wantTabs_ = value; }
   TColor Color() const { return color_; }
@@ -873,6 +877,9 @@ class TCustomVelEdit {
   TScrollHintFormat scrollHintFormat_ = shfTopLineOnly;
   TScrollStyle scrollBars_ = ssBoth;
   int tabWidth_ = 8;
+  int indentWidth_ = 0;  // 0: the tab width
+  // Indentation in blanks of IndentWidth, not by the tab width's rules.
+  bool IndentsByWidth() const { return indentWidth_ > 0 && indentWidth_ != tabWidth_; }
   bool wantTabs_ = false;
   TColor color_ = clWindow;
   int cursor_ = 0;

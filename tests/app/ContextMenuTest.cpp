@@ -48,13 +48,13 @@ TEST_F(ContextMenuTest, ItemsShowTheMainWindowsKeys) {
   for (const TContextMenuItem& item : ContextMenuItems(editor())) keys += item.Keys + " ";
   EXPECT_EQ(keys,
             "Ctrl+Z Ctrl+Shift+Z Ctrl+X Ctrl+C Ctrl+V Del Ctrl+A Ctrl+F Ctrl+G Ctrl+S Ctrl+Shift+S "
-            "Ctrl+O Ctrl+= Ctrl+- Ctrl+Alt+0     ");
+            "Ctrl+O Ctrl+= Ctrl+- Ctrl+Alt+0        ");
 }
 
 TEST_F(ContextMenuTest, ItemsAreEnabledWhenTheyCanAct) {
   const std::string kFind =
       "Find\u2026, Go to Line\u2026, Save, Save As\u2026, Open\u2026, Zoom In, Zoom Out, Reset Zoom, "
-      "Classic Colours, Colour, Dark, Follow the Desktop";
+      "Classic Colours, Colour, Dark, Follow the Desktop, Indent by 2, Indent by 4, Indent by 8";
   struct {
     const char* picture;
     bool edited, clipboardText, readOnly;
@@ -98,8 +98,9 @@ TEST_F(ContextMenuTest, TheViewSubmenuChecksTheWindowsScheme) {
       }
       if (item.Checkable && item.Checked) checked.push_back(item.Command);
     }
-    EXPECT_EQ(checked, std::vector<TVelEditorCommand>{
-                           TVelEditorCommand(ecSchemeClassic + int(scheme) - int(csClassic))});
+    EXPECT_EQ(checked, (std::vector<TVelEditorCommand>{
+                           TVelEditorCommand(ecSchemeClassic + int(scheme) - int(csClassic)),
+                           ecIndent8}));
   }
   // Picking one applies it to the window.
   editor().ProcessCommand(ecSchemeDark, '\0', nullptr);
@@ -107,6 +108,8 @@ TEST_F(ContextMenuTest, TheViewSubmenuChecksTheWindowsScheme) {
   EXPECT_EQ(ColorToRGB(editor().Color()), ColorToRGB(SchemeColours(csDark).Background));
   editor().ProcessCommand(ecSchemeClassic, '\0', nullptr);
   EXPECT_EQ(editor().Color(), SchemeColours(csClassic).Background);
+  editor().ProcessCommand(ecIndent2, '\0', nullptr);
+  EXPECT_EQ(editor().IndentWidth(), 2);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace vel::test {
 namespace {
 
 // The classic 96, and the editor's own search commands.
-TEST(CommandNames, TableHas116UniqueNamesAndNumbers) {
+TEST(CommandNames, TableHas119UniqueNamesAndNumbers) {
   const auto& names = EditorCommandNames();
-  EXPECT_EQ(names.size(), 116u);
+  EXPECT_EQ(names.size(), 119u);
   std::set<std::string> seenNames;
   std::set<TVelEditorCommand> seenNumbers;
   for (const auto& entry : names) {

@@ -119,6 +119,31 @@ const CommandCase kTabCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tabs, TabsTest, ::testing::ValuesIn(kTabCases), CaseName);
 
+// An indent width of 2 (PL/SQL's usual): Tab, Shift+Tab and block indentation step by two
+// blanks, also where the options would use tabs; tabs in the text still take 8 cells.
+class IndentWidthTest : public TabsTest {
+ protected:
+  void SetUp() override { editor.SetIndentWidth(2); }
+};
+
+TEST_P(IndentWidthTest, StepsByTheIndentWidth) { RunWithHistory(); }
+
+const CommandCase kIndentTwoCases[] = {
+    {"LineStartTakesTwo", "|begin", ecTab, "  |begin", kNoSmart},
+    {"OddColumnToTheNextStop", "a|b", ecTab, "a |b", kNoSmart},
+    {"BlanksEvenWhereTabsWouldGo", "|x", ecTab, "  |x", kRealTabs},
+    {"AfterATabCountedInCells", "\t|x", ecTab, "\t  |x", kNoSmart},
+    {"SmartStillFollowsTheLineAbove", "select name\n|x", ecTab, "select name\n       |x"},
+    {"ShiftTabBackOneStop", "    |x", ecShiftTab, "  |x", kNoSmart},
+    {"ShiftTabToTheStopBefore", "   |x", ecShiftTab, "  |x", kNoSmart},
+    {"BlockIndentByTwo", "[ab\ncd]|", ecBlockIndent, "[  ab\n  cd]|"},
+    {"TabIndentByTwo", "x\n[abc\ndef\n]|g", ecTab, "x\n[  abc\n  def\n]|g", kIndent},
+    {"BlockUnindentByTwo", "[    a\n b\n\tc]|", ecBlockUnindent, "[  a\nb\nc]|"},
+};
+
+INSTANTIATE_TEST_SUITE_P(IndentTwo, IndentWidthTest, ::testing::ValuesIn(kIndentTwoCases),
+                         CaseName);
+
 class TabModesTest : public EditorFixture {
  protected:
   TCodePageScope codePage{TCodePage::SingleByte()};
