@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 
 #include "platform/Checksum.h"
 #include "platform/FileOps.h"
@@ -330,9 +331,10 @@ bool TRecoveryJournal::NameJournal(int fd, std::string& temporary) {
   // A name nothing has: a link never replaces what is there (a journal a killed process of
   // this number left, or anything else someone put there).
   const std::string first = JournalPathFor(folder_, absolutePath_);
+  const std::string_view suffix = ".journal";
+  const std::string stem = first.substr(0, first.size() - suffix.size());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = first;
-    if (attempt > 0) path.insert(path.size() - 8, "_" + std::to_string(attempt));
+    std::string path = attempt == 0 ? first : stem + "_" + std::to_string(attempt) + ".journal";
     if (LinkAs(fd, temporary, path)) {
       if (!temporary.empty()) ::unlink(temporary.c_str());
       temporary.clear();
