@@ -26,6 +26,7 @@
 #include "recovery/Recovery.h"
 #include "recovery/RecoveryJournal.h"
 #include "text/PreparedLoad.h"
+#include "view/EditorColours.h"
 
 namespace vel {
 

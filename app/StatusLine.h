@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/VelEditTypes.h"
+#include "text/VelEditTypes.h"
 
 namespace vel {
 

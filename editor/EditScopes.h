@@ -2,7 +2,7 @@
 // also when the command throws.
 #pragma once
 
-#include "editor/VelEditTypes.h"
+#include "text/VelEditTypes.h"
 
 namespace vel {
 

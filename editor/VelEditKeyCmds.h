@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/VelEditTypes.h"
+#include "text/VelEditTypes.h"
 #include "platform/Exceptions.h"
 
 namespace vel {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/VelEditTypes.h"
+#include "text/VelEditTypes.h"
 #include "search/SearchPattern.h"
 #include "search/TextSearch.h"
 

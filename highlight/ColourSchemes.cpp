@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "highlight/VelHighlighterSQL.h"
-#include "view/VelEdit.h"
 
 namespace vel {
 
@@ -117,17 +116,6 @@ void ApplyScheme(TSQLHighlighter& highlighter, TColourScheme scheme, bool deskto
     attribute.SetForeground(binding.role ? colours.Role(*binding.role) : clNone);
     attribute.SetBackground(clNone);
   }
-}
-
-void ApplyScheme(TCustomVelEdit& editor, TColourScheme scheme, bool desktopIsDark) {
-  const TSchemeColours colours = SchemeColours(scheme, desktopIsDark);
-  editor.SetColor(colours.Background);
-  editor.Font().SetColor(colours.Text);
-  editor.Gutter().SetColor(colours.GutterBackground);
-  editor.Gutter().Font().SetColor(colours.GutterText);
-  editor.SelectedColor().SetBackground(colours.SelectionBackground);
-  editor.SelectedColor().SetForeground(colours.SelectionText);
-  editor.SetRightEdgeColor(colours.RightEdge);
 }
 
 }  // namespace vel

@@ -11,7 +11,6 @@
 
 namespace vel {
 
-class TCustomVelEdit;
 class TSQLHighlighter;
 
 // csAuto follows the desktop: colour on a light one, dark on a dark one.
@@ -56,7 +55,5 @@ TSchemeColours SchemeColours(TColourScheme scheme, bool desktopIsDark = false);
 // Backgrounds become the editor's; styles stay the highlighter's own (keywords bold,
 // comments italic), so a scheme changes colours only.
 void ApplyScheme(TSQLHighlighter& highlighter, TColourScheme scheme, bool desktopIsDark = false);
-// Sets the editor's colours: text area, font, gutter, selection and right edge.
-void ApplyScheme(TCustomVelEdit& editor, TColourScheme scheme, bool desktopIsDark = false);
 
 }  // namespace vel

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/VelEditMethodChain.h"
+#include "platform/MethodChain.h"
 #include "platform/Colors.h"
 #include "platform/Exceptions.h"
 #include "platform/Font.h"

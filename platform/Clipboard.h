@@ -23,11 +23,6 @@ std::string ClipboardFormatName(TClipboardFormat format);
 // The MIME type a format travels under between programs.
 std::string ClipboardFormatMimeType(TClipboardFormat format);
 
-// Plain text for other programs: UTF-8 from the code page, LF line breaks.
-std::string PlainTextForOtherPrograms(std::string_view bytes);
-// Plain text from other programs: UTF-8 into the code page; line breaks stay as they came.
-std::string PlainTextFromOtherPrograms(std::string_view utf8);
-
 // The clipboard refused to open.
 class EClipboardException : public Exception {
   using Exception::Exception;

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "editor/VelEditTypes.h"
+#include "text/VelEditTypes.h"
 #include "search/TextSearch.h"
 
 class QLabel;

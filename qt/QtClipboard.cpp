@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QStringList>
 
+#include "text/CodePage.h"
+
 namespace vel {
 namespace {
 

@@ -463,4 +463,24 @@ TCodePageScope::TCodePageScope(const TCodePage& codePage) : previous_(ActiveCode
 
 TCodePageScope::~TCodePageScope() { SetActiveCodePage(previous_); }
 
+std::string PlainTextForOtherPrograms(std::string_view bytes) {
+  // Lines hold no CR or LF of their own, so every CR LF, CR and LF is a line break the text
+  // joined in; other programs get LF.
+  std::string lf;
+  lf.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r') {
+      lf += '\n';
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      lf += bytes[i];
+    }
+  }
+  return ActiveCodePage().ToUtf8(lf);
+}
+
+std::string PlainTextFromOtherPrograms(std::string_view utf8) {
+  return ActiveCodePage().FromUtf8(utf8);
+}
+
 }  // namespace vel

@@ -76,6 +76,11 @@ void SetActiveCodePage(const TCodePage& codePage);
 // setlocale(LC_CTYPE, "") and the code page of its character set.
 TCodePage CodePageFromLocale();
 
+// Plain text for other programs: UTF-8 from the code page, LF line breaks.
+std::string PlainTextForOtherPrograms(std::string_view bytes);
+// Plain text from other programs: UTF-8 into the code page; line breaks stay as they came.
+std::string PlainTextFromOtherPrograms(std::string_view utf8);
+
 // Sets a code page for a scope and restores the previous one (tests).
 class TCodePageScope {
  public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/VelEditTypes.h"
+#include "text/VelEditTypes.h"
 
 namespace vel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/VelEditTypes.h"
+#include "text/VelEditTypes.h"
 #include "platform/Font.h"
 
 namespace vel {

@@ -14,7 +14,7 @@
 #include "editor/VelEditKeyCmds.h"
 #include "editor/VelEditSearch.h"
 #include "search/TextSearch.h"
-#include "editor/VelEditTypes.h"
+#include "text/VelEditTypes.h"
 #include "platform/Actions.h"
 #include "platform/Clipboard.h"
 #include "platform/Colors.h"

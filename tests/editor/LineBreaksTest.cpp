@@ -8,6 +8,7 @@
 #include "EditorFixture.h"
 #include "platform/Clipboard.h"
 #include "platform/headless/HeadlessClipboard.h"
+#include "text/CodePage.h"
 
 namespace vel::test {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "app/Main.h"
 #include "highlight/ColourSchemes.h"
+#include "view/EditorColours.h"
 
 namespace vel::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SqlTokenDump.h"
-#include "editor/VelEditMethodChain.h"
+#include "platform/MethodChain.h"
 #include "highlight/VelHighlighterSQL.h"
 #include "text/CodePage.h"
 

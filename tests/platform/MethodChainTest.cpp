@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/VelEditMethodChain.h"
+#include "platform/MethodChain.h"
 
 namespace vel::test {
 namespace {

@@ -1,5 +1,5 @@
 // Method chains: entry list, firing order and exception handling.
-#include "editor/VelEditMethodChain.h"
+#include "platform/MethodChain.h"
 
 #include <string>
 
