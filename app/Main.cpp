@@ -26,6 +26,7 @@
 #include "recovery/Recovery.h"
 #include "recovery/RecoveryJournal.h"
 #include "text/PreparedLoad.h"
+#include "view/CaretMarks.h"
 #include "view/EditorColours.h"
 
 namespace vel {
@@ -61,6 +62,8 @@ TFrmMain::TFrmMain(const TFormObject& form)
   TVelEditorOptions options = txtEditor_->Options();
   options.Include(eoTabIndent);
   txtEditor_->SetOptions(options);
+  // The current line, the matching bracket and the word under the caret are shown.
+  txtEditor_->CaretMarks().SetEnabled(true);
   txtEditor_->Loaded();
   statusLine_.Update(*txtEditor_);
 }

@@ -2,11 +2,13 @@
 // brackets in strings and comments left out.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "highlight/VelEditHighlighter.h"
+#include "view/LongLines.h"
 #include "view/VelEdit.h"
 
 namespace vel {
@@ -21,6 +23,35 @@ bool HasByte(std::string_view text, char c) {
 
 }  // namespace
 
+// A very long line is scanned from the last token start known before the byte, so that the
+// caret on a 10 MB line costs a few tokens, not the line.
+void TCustomVelEdit::StartScanNear(int line, std::string_view text, int byte) {
+  if (TLongLines::IsLong(text)) {
+    const TLongLines::TScanMark mark =
+        LongLines().ScanMarkAt(line - 1, text, byte, LineStartState(line - 1), *highlighter_);
+    highlighter_->RestoreRange(mark.state);
+    if (highlighter_->StartLineAt(text, line - 1, std::size_t(mark.byte))) return;
+  }
+  highlighter_->RestoreRange(LineStartState(line - 1));
+  highlighter_->StartLine(text, line - 1);
+}
+
+bool TCustomVelEdit::IsIdentifierAt(TextPoint point, int length) {
+  if (!highlighter_ || point.Line < 1 || point.Line > LineCount()) return false;
+  const std::string_view text = lines_->Get(point.Line - 1);
+  if (point.Char < 1 || point.Char > int(text.size())) return false;
+  StartScanNear(point.Line, text, point.Char - 1);
+  TVelHighlighterAttributes* const identifiers = highlighter_->StandardAttribute(saIdentifier);
+  while (!highlighter_->AtLineEnd()) {
+    const int from = highlighter_->TokenStart() + 1;
+    if (from >= point.Char)
+      return from == point.Char && int(highlighter_->TokenText().size()) == length &&
+             highlighter_->TokenAttribute() == identifiers;
+    highlighter_->NextToken();
+  }
+  return false;
+}
+
 bool TCustomVelEdit::TokenAt(TextPoint point, std::string& token, int& kind, int& start,
                              TVelHighlighterAttributes*& attribute) {
   token.clear();
@@ -32,8 +63,7 @@ bool TCustomVelEdit::TokenAt(TextPoint point, std::string& token, int& kind, int
   const std::string_view text = lines_->Get(line - 1);
   const int x = point.Char;
   if (x < 1 || x > int(text.size())) return false;
-  highlighter_->RestoreRange(LineStartState(line - 1));
-  highlighter_->StartLine(text, line - 1);
+  StartScanNear(line, text, x - 1);
   while (!highlighter_->AtLineEnd()) {
     const int from = highlighter_->TokenStart() + 1;
     const std::string_view t = highlighter_->TokenText();
@@ -94,6 +124,11 @@ void TCustomVelEdit::BracketCandidates(int line, int from, int to, char open, ch
 }
 
 TextPoint TCustomVelEdit::MatchingBracketAt(TextPoint point) {
+  return MatchingBracketWithin(point, std::numeric_limits<int>::max(), nullptr);
+}
+
+TextPoint TCustomVelEdit::MatchingBracketWithin(TextPoint point, int maxLines, bool* unmatched) {
+  if (unmatched) *unmatched = false;
   const int y = point.Line;
   const int x = point.Char;
   if (y < 1 || y > LineCount()) return {0, 0};
@@ -112,6 +147,7 @@ TextPoint TCustomVelEdit::MatchingBracketAt(TextPoint point) {
     // without a highlighter a line without candidates is skipped.
     bool carried = false;
     for (int line = y; line <= LineCount(); ++line) {
+      if (line - y > maxLines) return {0, 0};
       const std::string_view s = lines_->Get(line - 1);
       if (!highlighter_ && !HasByte(s, open) && !HasByte(s, partner)) continue;
       BracketCandidates(line, line == y ? x + 1 : 1, int(s.size()), open, partner, carried,
@@ -131,6 +167,7 @@ TextPoint TCustomVelEdit::MatchingBracketAt(TextPoint point) {
     std::vector<TRangeState> states;
     int statesFrom = 0;
     for (int line = y; line >= 1; --line) {
+      if (y - line > maxLines) return {0, 0};
       const std::string_view s = lines_->Get(line - 1);
       if (!HasByte(s, open) && !HasByte(s, partner)) continue;
       if (highlighter_) {
@@ -157,6 +194,7 @@ TextPoint TCustomVelEdit::MatchingBracketAt(TextPoint point) {
       }
     }
   }
+  if (unmatched) *unmatched = true;
   return {0, 0};
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "highlight/VelHighlighterSQL.h"
+#include "platform/Strings.h"
 
 namespace vel {
 
@@ -47,8 +48,6 @@ double Linear(int channel) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string_view ColourSchemeName(TColourScheme scheme) {
@@ -57,11 +56,7 @@ std::string_view ColourSchemeName(TColourScheme scheme) {
 
 std::optional<TColourScheme> ParseColourScheme(std::string_view name) {
   for (std::size_t i = 0; i < kNames.size(); ++i) {
-    const std::string_view known = kNames[i];
-    if (known.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t j = 0; j < name.size() && same; ++j) same = Lower(name[j]) == known[j];
-    if (same) return static_cast<TColourScheme>(i);
+    if (EqualIgnoringAsciiCase(name, kNames[i])) return static_cast<TColourScheme>(i);
   }
   return std::nullopt;
 }

@@ -10,6 +10,15 @@ namespace vel {
 
 class TStream;
 
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+// Whether a and b are the same bytes, ASCII letters compared without case (SQL's names).
+constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
 // Lines are byte strings. A view returned by Get stays valid until the list changes.
 class TStrings {
  public:

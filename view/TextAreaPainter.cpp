@@ -6,7 +6,9 @@
 
 #include "highlight/VelEditHighlighter.h"
 #include "text/CodePage.h"
+#include "platform/Strings.h"
 #include "text/VelEditTextBuffer.h"
+#include "view/CaretMarks.h"
 #include "view/VelEdit.h"
 #include "view/VelTextDrawer.h"
 
@@ -15,6 +17,20 @@ namespace vel {
 namespace {
 
 constexpr unsigned kTextOptions = ETO_OPAQUE | ETO_CLIPPED;
+
+// The current line's background: the editor's, a few per cent toward the text colour, so that
+// it shows on any scheme without hiding the selection or the tokens' colours.
+TColor CurrentLineColor(TColor background, TColor text) {
+  const TColorRef b = ColorToRGB(background);
+  const TColorRef t = ColorToRGB(text);
+  constexpr int kPercent = 7;
+  auto mix = [](int from, int to) { return from + (to - from) * kPercent / 100; };
+  return TColor(RGB(mix(GetRValue(b), GetRValue(t)), mix(GetGValue(b), GetGValue(t)),
+                    mix(GetBValue(b), GetBValue(t))));
+}
+
+// A bracket without a partner: a red that reads on light and dark backgrounds.
+constexpr TColorRef kUnmatchedColor = RGB(0xE0, 0x40, 0x40);
 
 bool SpacesOnly(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char ch) { return ch == ' '; });
@@ -95,6 +111,7 @@ TTextAreaPainter::TTextAreaPainter(TCustomVelEdit& editor, ICanvas& canvas,
       showSpecialChars_(editor.Options().Contains(eoShowSpecialChars)),
       specialLineDefaultFg_(editor.Options().Contains(eoSpecialLineDefaultFg)),
       editorBackground_(editor.EditorBackground()),
+      currentLineBackground_(CurrentLineColor(editorBackground_, editor.Font().Color())),
       fontColor_(editor.Font().Color()),
       fontStyle_(editor.Font().Style()) {}
 
@@ -144,6 +161,7 @@ void TTextAreaPainter::Paint(TRect r, int firstLine, int lastLine, int firstColu
         else
           PaintPlainLine();
         MarkMatches(line);
+        MarkCaretMarks(line);
         EndLine();
       }
     } catch (...) {
@@ -180,6 +198,7 @@ void TTextAreaPainter::Prepare(TRect r, int firstLine, int lastLine, int firstCo
   }
 
   nextLineTop_ = (firstLine_ - editor_.TopLine()) * lineHeight_;
+  currentLine_ = editor_.CaretMarks().CurrentLine();
   accu_.Reset(std::max(128, editor_.VisibleColumnCount()));
   if (work_.capacity() < static_cast<std::size_t>(accu_.Capacity()))
     work_.reserve(static_cast<std::size_t>(accu_.Capacity()));
@@ -248,7 +267,8 @@ int TTextAreaPainter::PastCharacterStart(int column) const {
 void TTextAreaPainter::BeginLine(int line) {
   // Colours first: the handler runs before the line's text is taken from the store.
   normalFg_ = fontColor_;
-  normalBg_ = editorBackground_;
+  lineBg_ = line == currentLine_ ? currentLineBackground_ : editorBackground_;
+  normalBg_ = lineBg_;
   bool special = false;
   TColor fg = normalFg_, bg = normalBg_;
   if (lineColors_) lineColors_(line, special, fg, bg);
@@ -381,8 +401,6 @@ void TTextAreaPainter::MarkMatches(int line) {
       std::size_t(std::max(editor_.DisplayToText({firstColumn_, line}).Char, 1) - 1);
   const std::size_t lastByte =
       std::size_t(std::max(editor_.DisplayToText({lastColumn_ + 1, line}).Char, 1) - 1);
-  const int top = lineRect_.Top;
-  const int bottom = lineRect_.Bottom - 1;
   bool penSet = false;
   for (std::size_t from = firstByte > kLead ? firstByte - kLead : 0; from <= text.size();) {
     const std::optional<TLineMatch> m = search.FindInLine(line, text, from);
@@ -392,15 +410,66 @@ void TTextAreaPainter::MarkMatches(int line) {
     const int left = ColumnX(editor_.TextToDisplay({int(m->Start) + 1, line}).Column);
     const int right = ColumnX(editor_.TextToDisplay({int(m->Start + m->Length) + 1, line}).Column) - 1;
     if (right < clip_.Left || left >= clip_.Right) continue;
-    if (!penSet) {
+    DrawFrame(left, right, ColorToRGB(clHighlight));
+    penSet = true;
+  }
+  if (penSet && rightEdgeDrawn_) canvas_.SetPen(ColorToRGB(editor_.RightEdgeColor()), 1);
+}
+
+void TTextAreaPainter::DrawFrame(int left, int right, TColorRef color) {
+  const int top = lineRect_.Top;
+  const int bottom = lineRect_.Bottom - 1;
+  canvas_.SetPen(color, 1);
+  canvas_.MoveTo(left, top);
+  canvas_.LineTo(right, top);
+  canvas_.LineTo(right, bottom);
+  canvas_.LineTo(left, bottom);
+  canvas_.LineTo(left, top);
+}
+
+int TTextAreaPainter::ByteX(int line, int byte) const {
+  return ColumnX(editor_.TextToDisplay({byte + 1, line}).Column);
+}
+
+void TTextAreaPainter::MarkCaretMarks(int line) {
+  const TCaretMarks& marks = editor_.CaretMarks();
+  bool penSet = false;
+  for (const TextPoint bracket : {marks.Bracket(), marks.Partner()}) {
+    if (bracket.Line != line) continue;
+    const int left = ByteX(line, bracket.Char - 1);
+    const int right = ByteX(line, bracket.Char) - 1;
+    if (right < clip_.Left || left >= clip_.Right) continue;
+    DrawFrame(left, right, marks.Matched() ? ColorToRGB(clHighlight) : kUnmatchedColor);
+    penSet = true;
+  }
+
+  // The word's occurrences in the painted bytes that are identifier tokens of their own.
+  const std::string& word = marks.Word();
+  if (!word.empty()) {
+    const std::string_view text = editor_.Lines().Get(line - 1);
+    const std::size_t firstByte =
+        std::size_t(std::max(editor_.DisplayToText({firstColumn_, line}).Char, 1) - 1);
+    const std::size_t lastByte =
+        std::size_t(std::max(editor_.DisplayToText({lastColumn_ + 1, line}).Char, 1) - 1);
+    const std::size_t from = firstByte > word.size() ? firstByte - word.size() : 0;
+    const std::size_t to = std::min(text.size(), lastByte + word.size());
+    for (std::size_t at = from; at + word.size() <= to; ++at) {
+      if (AsciiLower(text[at]) != AsciiLower(word[0]) ||
+          !EqualIgnoringAsciiCase(text.substr(at, word.size()), word))
+        continue;
+      if (!editor_.IsIdentifierAt({int(at) + 1, line}, int(word.size()))) continue;
+      const int left = ByteX(line, int(at));
+      const int right = ByteX(line, int(at + word.size())) - 1;
+      at += word.size() - 1;
+      if (right < clip_.Left || left >= clip_.Right) continue;
+      // A bar under the word: frames are the find bar's and the brackets'.
       canvas_.SetPen(ColorToRGB(clHighlight), 1);
+      canvas_.MoveTo(left, lineRect_.Bottom - 2);
+      canvas_.LineTo(right + 1, lineRect_.Bottom - 2);
+      canvas_.MoveTo(left, lineRect_.Bottom - 1);
+      canvas_.LineTo(right + 1, lineRect_.Bottom - 1);
       penSet = true;
     }
-    canvas_.MoveTo(left, top);
-    canvas_.LineTo(right, top);
-    canvas_.LineTo(right, bottom);
-    canvas_.LineTo(left, bottom);
-    canvas_.LineTo(left, top);
   }
   if (penSet && rightEdgeDrawn_) canvas_.SetPen(ColorToRGB(editor_.RightEdgeColor()), 1);
 }
@@ -482,7 +551,7 @@ void TTextAreaPainter::PaintHighlightedLine(TVelCustomHighlighter& highlighter, 
 void TTextAreaPainter::AddToken(std::string_view text, int columnsBefore, TColor fg, TColor bg,
                                 TFontStyles style) {
   if (fg == clNone) fg = fontColor_;
-  if (bg == clNone) bg = editorBackground_;
+  if (bg == clNone || bg == editorBackground_) bg = lineBg_;
   const int cells = cellsAreBytes_ ? static_cast<int>(text.size()) : TextCellCount(text);
   if (!accu_.Empty()) {
     const bool spaces = SpacesOnly(text);
@@ -547,7 +616,7 @@ void TTextAreaPainter::FlushTokens(bool fillToLineEnd) {
   }
 
   if (fillToLineEnd && tokenRect_.Left < lineRect_.Right) {
-    if (!specialLine_) normalBg_ = editorBackground_;
+    if (!specialLine_) normalBg_ = lineBg_;
     if (complexLine_) {
       FillTo(ColumnX(lineSelStart_), normalFg_, normalBg_);
       FillTo(ColumnX(lineSelEnd_), selFg_, selBg_);

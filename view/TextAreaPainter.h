@@ -90,6 +90,8 @@ class TTextAreaPainter {
   void FlushTokens(bool fillToLineEnd);
   // The right edge through the line.
   void MarkMatches(int line);
+  // The bracket at the caret and its partner, and the occurrences of the marked word.
+  void MarkCaretMarks(int line);
   void EndLine();
   void EndLines();
   // The area below the last line.
@@ -118,6 +120,9 @@ class TTextAreaPainter {
   void FillTo(int x, TColor fg, TColor bg);
   void FillWithEditorBackground(const TRect& rect);
   void DrawRightEdge(int top, int bottom);
+  void DrawFrame(int left, int right, TColorRef color);
+  // The x of the left edge of byte `byte` (0-based) of line `line`.
+  int ByteX(int line, int byte) const;
   void SummariseSelection();
   // The painted part of a very long line, and where its scan starts.
   void TakeWindow(int line, std::string_view raw);
@@ -144,11 +149,13 @@ class TTextAreaPainter {
   bool showSpecialChars_;
   bool specialLineDefaultFg_;
   TColor editorBackground_;
+  TColor currentLineBackground_;
   TColor fontColor_;
   TFontStyles fontStyle_;
 
   // Per paint.
   TRect clip_;
+  int currentLine_ = 0;
   int firstLine_ = 0, lastLine_ = -1;
   int firstColumn_ = 0, lastColumn_ = 0;
   int rightEdgeX_ = 0;
@@ -177,6 +184,7 @@ class TTextAreaPainter {
   bool complexLine_ = false;
   bool lineSelected_ = false;
   bool specialLine_ = false;
+  TColor lineBg_ = clNone;  // the editor's background, or the current line's
   TColor normalFg_ = clNone, normalBg_ = clNone;
   TColor selFg_ = clNone, selBg_ = clNone;
 };

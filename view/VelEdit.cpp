@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "editor/VelEditMarks.h"
+#include "view/CaretMarks.h"
 #include "view/TextChanges.h"
 #include "view/TextOffsets.h"
 #include "text/VelEditMiscProcs.h"
@@ -105,6 +106,7 @@ TCustomVelEdit::TCustomVelEdit() {
 
   options_ = DefaultOptions;  // directly: no drop registration, no repaint
 
+  caretMarks_ = std::make_unique<TCaretMarks>(*this);
   scrollTimer_ = std::make_unique<TTimer>();
   scrollTimer_->SetEnabled(false);
   scrollTimer_->SetInterval(100);
@@ -121,6 +123,7 @@ TCustomVelEdit::~TCustomVelEdit() {
   Clipboard().WithdrawSelection(this);  // its text can no longer be had
   SetHighlighter(nullptr);
   // Owned parts go in a fixed order; the line store last, since others report into it.
+  caretMarks_.reset();
   scrollTimer_.reset();
   marks_.reset();
   detachedMarks_.clear();
@@ -412,7 +415,10 @@ void TCustomVelEdit::UnlockUpdates() {
     --updateLockCount_;
     lines_->ReleaseChanges();
   }
-  if (updateLockCount_ == 0) TellTextChanges();
+  if (updateLockCount_ == 0) {
+    TellTextChanges();
+    if (caretMarks_) caretMarks_->Refresh();
+  }
   if (updateLockCount_ != 0 || !HandleAllocated()) return;
   if (HasState(sfScrollbarChanged)) UpdateScrollBars();
   if (HasState(sfCaretChanged)) UpdateCaret();
@@ -425,6 +431,7 @@ void TCustomVelEdit::StatusChanged(TVelStatusChanges changes) {
   if (changes.Contains(scSelection) || changes.Contains(scEverything))
     primarySelectionStale_ = true;
   if (updateLockCount_ != 0) return;
+  if (caretMarks_) caretMarks_->Refresh();
   if (primarySelectionStale_ && HandleAllocated()) OfferPrimarySelection();
   DoOnStatusChange(pendingStatusChanges_);
 }

@@ -40,6 +40,7 @@ class TVelInternalImage;
 
 constexpr int crDefault = 0, crIBeam = -4;
 class TCustomVelEdit;
+class TCaretMarks;
 
 // A failed clipboard exchange of the editor.
 class EVelEditError : public Exception {
@@ -373,14 +374,24 @@ class TCustomVelEdit {
   // kind, start column and attribute. False without a highlighter or outside the line.
   bool TokenAt(TextPoint point, std::string& token, int& kind, int& start,
                TVelHighlighterAttributes*& attribute);
+  // Whether an identifier token (not a keyword, string or comment) of `length` bytes starts at
+  // the point.
+  bool IsIdentifierAt(TextPoint point, int length);
   // Bracket matching; (0, 0) when the point has no partner. Brackets in strings and comments
   // do not count; each line is scanned at most once per search.
   virtual TextPoint MatchingBracketAt(TextPoint point);
+  // The same within maxLines lines of the point; `unmatched` (if given) tells a bracket that
+  // has no partner in the whole text from one whose partner is beyond the lines searched.
+  TextPoint MatchingBracketWithin(TextPoint point, int maxLines, bool* unmatched);
   virtual TextPoint MatchingBracketOfCaret();
   virtual void GoToMatchingBracket();
 
   // -- search: finding, replacing and going to a line (the find bar's commands) --
   TVelEditSearch& Search() { return *search_; }
+
+  // -- the current line, the bracket at the caret and the word under it, marked --
+  TCaretMarks& CaretMarks() { return *caretMarks_; }
+  const TCaretMarks& CaretMarks() const { return *caretMarks_; }
   // Goes up with every change of the lines: what was worked out from them (a count of
   // matches) is stale once it differs.
   std::uint64_t TextVersion() const { return textVersion_; }
@@ -774,6 +785,8 @@ class TCustomVelEdit {
   // afterwards it holds the next line's.
   void BracketCandidates(int line, int from, int to, char open, char partner, bool carried,
                          std::vector<int>& found);
+  // Gives the highlighter line `line` (1-based) to scan from a token start at or before `byte`.
+  void StartScanNear(int line, std::string_view text, int byte);
   std::vector<int> bracketCandidates_;  // reused by every line of a search
   void GrowMaxLeftCharFor(std::string_view text);
   void InvalidateRect(const TRect& rect);
@@ -828,6 +841,7 @@ class TCustomVelEdit {
   std::unique_ptr<TTimer> scrollTimer_;
   std::unique_ptr<TVelEditMarkList> marks_;
   std::unique_ptr<TVelEditSearch> search_;
+  std::unique_ptr<TCaretMarks> caretMarks_;
   std::unique_ptr<TTextOffsets> textOffsets_;  // none until asked for
   std::unique_ptr<TTextChangeTracker> changeTracker_;  // none while not tracking
   // Tells the changes gathered so far, once neither the lines nor the control are locked.

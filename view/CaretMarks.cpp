@@ -1,0 +1,130 @@
+#include "view/CaretMarks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "highlight/VelEditHighlighter.h"
+#include "platform/Strings.h"
+#include "view/VelEdit.h"
+
+namespace vel {
+namespace {
+
+constexpr char kBracketBytes[] = "()[]{}";
+
+bool IsBracket(char c) { return c != '\0' && std::strchr(kBracketBytes, c) != nullptr; }
+
+}  // namespace
+
+TCaretMarks::TCaretMarks(TCustomVelEdit& editor) : editor_(editor) {
+  wordTimer_.SetInterval(kWordDelayMs);
+  wordTimer_.OnTimer = [this] { MarkWord(); };
+}
+
+void TCaretMarks::SetEnabled(bool value) {
+  if (enabled_ == value) return;
+  enabled_ = value;
+  if (!value) {
+    wordTimer_.SetEnabled(false);
+    RepaintLines({0, currentLine_}, bracket_);
+    RepaintLines(partner_, {0, 0});
+    currentLine_ = 0;
+    bracket_ = partner_ = {0, 0};
+    ClearWord();
+  } else {
+    Refresh();
+  }
+}
+
+void TCaretMarks::RepaintLines(TextPoint a, TextPoint b) {
+  if (a.Line > 0) editor_.InvalidateTextLines(a.Line, a.Line);
+  if (b.Line > 0 && b.Line != a.Line) editor_.InvalidateTextLines(b.Line, b.Line);
+}
+
+void TCaretMarks::ClearWord() {
+  if (word_.empty()) return;
+  word_.clear();
+  editor_.InvalidateTextLines(-1, -1);
+}
+
+TextPoint TCaretMarks::BracketNearCaret() {
+  const TextPoint caret = editor_.CaretPos();
+  if (caret.Line < 1 || caret.Line > editor_.Lines().Count()) return {0, 0};
+  const std::string_view text = editor_.Lines().Get(caret.Line - 1);
+  // The bracket after the caret first, as Ctrl+Shift+B takes it; then the one before.
+  for (const int column : {caret.Char, caret.Char - 1}) {
+    if (column < 1 || column > int(text.size()) || !IsBracket(text[std::size_t(column - 1)]))
+      continue;
+    std::string token;
+    int kind = 0, start = 0;
+    TVelHighlighterAttributes* attribute = nullptr;
+    if (TVelCustomHighlighter* highlighter = editor_.Highlighter();
+        highlighter && editor_.TokenAt({column, caret.Line}, token, kind, start, attribute) &&
+        attribute &&
+        (attribute == highlighter->StandardAttribute(saString) ||
+         attribute == highlighter->StandardAttribute(saComment)))
+      continue;
+    return {column, caret.Line};
+  }
+  return {0, 0};
+}
+
+std::string TCaretMarks::IdentifierAtCaret() {
+  TVelCustomHighlighter* highlighter = editor_.Highlighter();
+  if (!highlighter || !highlighter->Enabled()) return {};
+  const TextPoint caret = editor_.CaretPos();
+  TVelHighlighterAttributes* identifiers = highlighter->StandardAttribute(saIdentifier);
+  for (const int column : {caret.Char, caret.Char - 1}) {
+    std::string token;
+    int kind = 0, start = 0;
+    TVelHighlighterAttributes* attribute = nullptr;
+    if (column >= 1 && editor_.TokenAt({column, caret.Line}, token, kind, start, attribute) &&
+        attribute == identifiers && !token.empty() && !highlighter->IsKeyword(token))
+      return token;
+  }
+  return {};
+}
+
+void TCaretMarks::Refresh() {
+  if (!enabled_) return;
+  const TextPoint caret = editor_.CaretPos();
+  if (caret.Line != currentLine_) {
+    RepaintLines({0, currentLine_}, caret);
+    currentLine_ = caret.Line;
+  }
+
+  const TextPoint bracket = BracketNearCaret();
+  TextPoint partner{0, 0};
+  bool unmatched = false;
+  if (bracket.Line > 0) partner = editor_.MatchingBracketWithin(bracket, kBracketLines, &unmatched);
+  // A bracket whose partner lies beyond the lines searched is left unmarked.
+  const TextPoint shown = partner.Line > 0 || unmatched ? bracket : TextPoint{0, 0};
+  if (shown != bracket_ || partner != partner_) {
+    RepaintLines(bracket_, partner_);
+    RepaintLines(shown, partner);
+    bracket_ = shown;
+    partner_ = partner;
+  }
+
+  // The word stays marked while the caret is on one of its occurrences; elsewhere the marks
+  // go at once and come back for the new word after a rest.
+  if (!word_.empty()) {
+    const std::string here = IdentifierAtCaret();
+    if (EqualIgnoringAsciiCase(here, word_)) return;
+    ClearWord();
+  }
+  wordTimer_.SetEnabled(false);
+  wordTimer_.SetEnabled(true);
+}
+
+void TCaretMarks::MarkWord() {
+  wordTimer_.SetEnabled(false);
+  if (!enabled_) return;
+  std::string word = IdentifierAtCaret();
+  if (word == word_) return;
+  word_ = std::move(word);
+  editor_.InvalidateTextLines(-1, -1);
+}
+
+}  // namespace vel
