@@ -307,9 +307,4 @@ void TCustomVelEdit::StepCaretLines(int count, bool select) {
 
 TextPoint TCustomVelEdit::MatchingBracketOfCaret() { return MatchingBracketAt(caretPos_); }
 
-void TCustomVelEdit::GoToMatchingBracket() {
-  const TextPoint p = MatchingBracketOfCaret();
-  if (p.Char > 0 && p.Line > 0) SetCaretPos(p);
-}
-
 }  // namespace vel

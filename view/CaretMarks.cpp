@@ -6,6 +6,7 @@
 
 #include "highlight/VelEditHighlighter.h"
 #include "platform/Strings.h"
+#include "structure/BlockTracker.h"
 #include "view/VelEdit.h"
 
 namespace vel {
@@ -14,6 +15,22 @@ namespace {
 constexpr char kBracketBytes[] = "()[]{}";
 
 bool IsBracket(char c) { return c != '\0' && std::strchr(kBracketBytes, c) != nullptr; }
+
+bool IsWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '#' || c == '"' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The words that open, continue or close a block.
+constexpr std::string_view kBlockWords[] = {
+    "after", "as", "before", "begin", "case", "create", "declare", "end", "for", "function",
+    "if", "instead", "is", "loop", "package", "procedure", "trigger", "type", "while"};
+
+bool IsBlockWord(std::string_view word) {
+  for (const std::string_view known : kBlockWords)
+    if (EqualIgnoringAsciiCase(word, known)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -31,6 +48,8 @@ void TCaretMarks::SetEnabled(bool value) {
     RepaintLines(partner_, {0, 0});
     currentLine_ = 0;
     bracket_ = partner_ = {0, 0};
+    RepaintLines({0, blockWord_.Line}, {0, blockPartner_.Line});
+    blockWord_ = blockPartner_ = {};
     ClearWord();
   } else {
     Refresh();
@@ -86,6 +105,44 @@ std::string TCaretMarks::IdentifierAtCaret() {
   return {};
 }
 
+bool TCaretMarks::NearBlockKeyword() {
+  const TextPoint caret = editor_.CaretPos();
+  if (caret.Line < 1 || caret.Line > editor_.Lines().Count()) return false;
+  const std::string_view text = editor_.Lines().Get(caret.Line - 1);
+  int start = std::min(caret.Char - 1, int(text.size()));
+  if (start < 0) return false;
+  int end = start;
+  while (start > 0 && IsWordByte(text[std::size_t(start - 1)])) --start;
+  while (end < int(text.size()) && IsWordByte(text[std::size_t(end)])) ++end;
+  if (start == end) return false;
+  if (IsBlockWord(text.substr(std::size_t(start), std::size_t(end - start)))) return true;
+  // The name of an "END name", on the same line.
+  int before = start;
+  while (before > 0 && (text[std::size_t(before - 1)] == ' ' || text[std::size_t(before - 1)] == '\t'))
+    --before;
+  return before >= 3 && before < start &&
+         EqualIgnoringAsciiCase(text.substr(std::size_t(before - 3), 3), "end") &&
+         (before == 3 || !IsWordByte(text[std::size_t(before - 4)]));
+}
+
+void TCaretMarks::RefreshBlock() {
+  TWordFrame word, partner;
+  if (NearBlockKeyword()) {
+    const TBlockMatch match = editor_.BlockMatchAt(editor_.CaretPos(), kBracketLines);
+    // A partner beyond the lines looked at is left unmarked, like a bracket's.
+    if (match.Found && (match.Unmatched || match.Partner.Line >= 0)) {
+      word = {match.At.Line + 1, match.At.Start, match.At.End, match.Unmatched};
+      if (!match.Unmatched)
+        partner = {match.Partner.Line + 1, match.Partner.Start, match.Partner.End, false};
+    }
+  }
+  if (word == blockWord_ && partner == blockPartner_) return;
+  RepaintLines({0, blockWord_.Line}, {0, blockPartner_.Line});
+  RepaintLines({0, word.Line}, {0, partner.Line});
+  blockWord_ = word;
+  blockPartner_ = partner;
+}
+
 void TCaretMarks::Refresh() {
   if (!enabled_) return;
   const TextPoint caret = editor_.CaretPos();
@@ -106,6 +163,7 @@ void TCaretMarks::Refresh() {
     bracket_ = shown;
     partner_ = partner;
   }
+  RefreshBlock();
 
   // The word stays marked while the caret is on one of its occurrences; elsewhere the marks
   // go at once and come back for the new word after a rest.

@@ -40,6 +40,17 @@ class TCaretMarks {
   TextPoint Bracket() const { return bracket_; }
   TextPoint Partner() const { return partner_; }
   bool Matched() const { return partner_.Line > 0; }
+  // The block keyword at the caret and its partner's, as bytes [Start, End) of a line (Line
+  // from 1; 0: none); Lone when the block has no partner.
+  struct TWordFrame {
+    int Line = 0;
+    int Start = 0;
+    int End = 0;
+    bool Lone = false;
+    friend bool operator==(const TWordFrame&, const TWordFrame&) = default;
+  };
+  const TWordFrame& BlockWord() const { return blockWord_; }
+  const TWordFrame& BlockPartner() const { return blockPartner_; }
   // The identifier marked where it occurs (empty: none), compared ignoring ASCII case.
   const std::string& Word() const { return word_; }
 
@@ -49,6 +60,10 @@ class TCaretMarks {
   // The identifier token at or just before the caret; empty if there is none.
   std::string IdentifierAtCaret();
   void RepaintLines(TextPoint a, TextPoint b);
+  // Whether the word at the caret may be a block's keyword (or the name after an END), so
+  // that the structure is looked at only there.
+  bool NearBlockKeyword();
+  void RefreshBlock();
   void ClearWord();
 
   TCustomVelEdit& editor_;
@@ -56,6 +71,8 @@ class TCaretMarks {
   int currentLine_ = 0;
   TextPoint bracket_{0, 0};
   TextPoint partner_{0, 0};
+  TWordFrame blockWord_;
+  TWordFrame blockPartner_;
   std::string word_;
   TTimer wordTimer_;
 };

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "highlight/VelEditHighlighter.h"
+#include "structure/BlockTracker.h"
 #include "view/TextChanges.h"
 #include "view/TextOffsets.h"
 #include "view/VelEdit.h"
@@ -139,6 +140,7 @@ int TCustomVelEdit::RescanFrom(int index) {
 }
 
 void TCustomVelEdit::RescanAll() {
+  blocks_->Clear();
   rangesValid_ = 0;
   ForgetStatesAfter(-1);
   rangeStates_.Reset(LineCount());
@@ -223,6 +225,7 @@ void TCustomVelEdit::GrowMaxLeftCharFor(std::string_view text) {
 
 void TCustomVelEdit::ListLineAdded(int index, std::string_view text) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
+  blocks_->LinesChangedFrom(index);
   const int added = LineCount() - trackedLineCount_;
   longLines_.LinesMoved(index, added, 0);
   if (changeTracker_) changeTracker_->LinesInserted(index, added);
@@ -243,6 +246,7 @@ void TCustomVelEdit::ListLineAdded(int index, std::string_view text) {
 // A load's lines at once: what ListLineAdded does for each of them, in one step.
 void TCustomVelEdit::ListLinesLoaded(int index, int count) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
+  blocks_->LinesChangedFrom(index);
   if (changeTracker_) changeTracker_->LinesInserted(index, count);
   trackedLineCount_ = LineCount();
   longLines_.LinesMoved(index, count, 0);
@@ -265,6 +269,7 @@ void TCustomVelEdit::ListLinesLoaded(int index, int count) {
 
 void TCustomVelEdit::ListLineDeleted(int index) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
+  blocks_->LinesChangedFrom(index);
   const int removed = trackedLineCount_ - LineCount();
   trackedLineCount_ = LineCount();
   longLines_.LinesMoved(index, 0, removed);
@@ -276,6 +281,7 @@ void TCustomVelEdit::ListLineDeleted(int index) {
 
 void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
+  blocks_->LinesChangedFrom(index);
   if (changeTracker_) changeTracker_->LinesInserted(index, 1);
   trackedLineCount_ = LineCount();
   longLines_.LinesMoved(index, 1, 0);
@@ -288,6 +294,7 @@ void TCustomVelEdit::ListLineInserted(int index, std::string_view text) {
 
 void TCustomVelEdit::ListLineReplaced(int index, std::string_view text) {
   if (textOffsets_) textOffsets_->LinesChangedFrom(index);
+  blocks_->LinesChangedFrom(index);
   // An in-place edit moved the line's marks already.
   if (index != lineEditedInPlace_) longLines_.LineReplaced(index);
   lineEditedInPlace_ = -1;
@@ -331,6 +338,7 @@ void TCustomVelEdit::SetHighlighter(TVelCustomHighlighter* value) {
 
 // Attributes, Enabled or the word lists changed: the cell and the colours may differ.
 void TCustomVelEdit::HighlighterChanged(void*) {
+  blocks_->Clear();
   longLines_.Clear();
   ForgetStatesAfter(-1);
   MeasureCharacterCell();

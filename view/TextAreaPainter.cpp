@@ -443,6 +443,15 @@ void TTextAreaPainter::MarkCaretMarks(int line) {
     penSet = true;
   }
 
+  for (const TCaretMarks::TWordFrame* frame : {&marks.BlockWord(), &marks.BlockPartner()}) {
+    if (frame->Line != line) continue;
+    const int left = ByteX(line, frame->Start);
+    const int right = ByteX(line, frame->End) - 1;
+    if (right < clip_.Left || left >= clip_.Right) continue;
+    DrawFrame(left, right, frame->Lone ? kUnmatchedColor : ColorToRGB(clHighlight));
+    penSet = true;
+  }
+
   // The word's occurrences in the painted bytes that are identifier tokens of their own.
   const std::string& word = marks.Word();
   if (!word.empty()) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "editor/VelEditMarks.h"
+#include "structure/BlockTracker.h"
 #include "view/CaretMarks.h"
 #include "view/TextChanges.h"
 #include "view/TextOffsets.h"
@@ -106,6 +107,7 @@ TCustomVelEdit::TCustomVelEdit() {
 
   options_ = DefaultOptions;  // directly: no drop registration, no repaint
 
+  blocks_ = std::make_unique<TBlockTracker>(*lines_);
   caretMarks_ = std::make_unique<TCaretMarks>(*this);
   scrollTimer_ = std::make_unique<TTimer>();
   scrollTimer_->SetEnabled(false);
@@ -679,6 +681,7 @@ void TCustomVelEdit::ListUpdateEnd() {
 void TCustomVelEdit::ListCleared() {
   ++textVersion_;
   if (textOffsets_) textOffsets_->Reset();
+  blocks_->Clear();
   longLines_.Clear();
   rangesValid_ = 0;
   rangeStates_.Reset(0);

@@ -41,6 +41,8 @@ class TVelInternalImage;
 constexpr int crDefault = 0, crIBeam = -4;
 class TCustomVelEdit;
 class TCaretMarks;
+class TBlockTracker;
+struct TBlockMatch;
 
 // A failed clipboard exchange of the editor.
 class EVelEditError : public Exception {
@@ -384,7 +386,12 @@ class TCustomVelEdit {
   // has no partner in the whole text from one whose partner is beyond the lines searched.
   TextPoint MatchingBracketWithin(TextPoint point, int maxLines, bool* unmatched);
   virtual TextPoint MatchingBracketOfCaret();
+  // Goes to the matching bracket, or to the other end of the PL/SQL block whose keyword the
+  // caret is on.
   virtual void GoToMatchingBracket();
+  // The block keyword at or just before the point and its partner, looked for at most
+  // `maxLines` lines away (editor/BlockMatching.cpp).
+  TBlockMatch BlockMatchAt(TextPoint point, int maxLines);
 
   // -- search: finding, replacing and going to a line (the find bar's commands) --
   TVelEditSearch& Search() { return *search_; }
@@ -842,6 +849,7 @@ class TCustomVelEdit {
   std::unique_ptr<TVelEditMarkList> marks_;
   std::unique_ptr<TVelEditSearch> search_;
   std::unique_ptr<TCaretMarks> caretMarks_;
+  std::unique_ptr<TBlockTracker> blocks_;  // the PL/SQL blocks, worked out on demand
   std::unique_ptr<TTextOffsets> textOffsets_;  // none until asked for
   std::unique_ptr<TTextChangeTracker> changeTracker_;  // none while not tracking
   // Tells the changes gathered so far, once neither the lines nor the control are locked.
