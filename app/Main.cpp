@@ -44,6 +44,8 @@ TFrmMain::TFrmMain(const TFormObject& form)
       OnShowFindBar(command);
     else if (command == ecContextMenu && OnContextMenu)
       OnContextMenu();
+    else if (command == ecShowOutline && OnShowOutline)
+      OnShowOutline();
     else if (command == ecSave || command == ecSaveAs || command == ecOpen)
       RunFileCommand(command);
     else if (command >= ecSchemeClassic && command <= ecSchemeAuto) {

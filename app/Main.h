@@ -85,6 +85,8 @@ class TFrmMain {
 
   // Asked for by ecShowFind, ecShowReplace and ecShowGotoLine: the window shows its find bar.
   std::function<void(TVelEditorCommand command)> OnShowFindBar;
+  // Ctrl+Shift+O: the window lists the script's procedures and statements to go to.
+  std::function<void()> OnShowOutline;
   // Asked for by ecContextMenu (Shift+F10, the Menu key): the window opens its context menu
   // at the caret.
   std::function<void()> OnContextMenu;

@@ -455,6 +455,10 @@ const char* MainFormDescription() {
       item
         Command = ecOpen
         ShortCut = 16463
+      end
+      item
+        Command = ecShowOutline
+        ShortCut = 24655
       end>
     OnChange = txtEditorChange
   end

@@ -58,7 +58,8 @@ std::vector<TVelCommandName> BuildNames() {
       {ecSave, "ecSave"}, {ecSaveAs, "ecSaveAs"}, {ecOpen, "ecOpen"},
       {ecSchemeClassic, "ecSchemeClassic"}, {ecSchemeColour, "ecSchemeColour"},
       {ecSchemeDark, "ecSchemeDark"}, {ecSchemeAuto, "ecSchemeAuto"},
-      {ecIndent2, "ecIndent2"}, {ecIndent4, "ecIndent4"}, {ecIndent8, "ecIndent8"}};
+      {ecIndent2, "ecIndent2"}, {ecIndent4, "ecIndent4"}, {ecIndent8, "ecIndent8"},
+      {ecShowOutline, "ecShowOutline"}};
   names.insert(names.end(), std::begin(rest), std::end(rest));
   return names;
 }

@@ -22,6 +22,7 @@
 #include "qt/DiskChangeBar.h"
 #include "qt/NoticeBar.h"
 #include "qt/FindBar.h"
+#include "qt/OutlinePopup.h"
 #include "qt/QtPlatform.h"
 #include "qt/StatusBar.h"
 #include "qt/VelEditWidget.h"
@@ -72,6 +73,7 @@ TMainWindow::TMainWindow(QWidget* parent)
   statusBar_ = new TStatusBar(*form_, this);  // owned by this widget
   layout_->addWidget(statusBar_);
   form_->OnShowFindBar = [this](TVelEditorCommand command) { FindBar().Open(command); };
+  form_->OnShowOutline = [this] { Outline().Open(); };
   contextMenu_ = std::make_unique<TQtContextMenu>(form_->txtEditor(), this);
   form_->txtEditor().SetPopupMenu(contextMenu_.get());
   // From the keyboard the menu opens below the caret.
@@ -145,6 +147,11 @@ void TMainWindow::KeepSettings(const TEditorSettings& changed) {
 }
 
 // The find bar is made when first asked for: a window that is only read never pays for it.
+TOutlinePopup& TMainWindow::Outline() {
+  if (!outline_) outline_ = new TOutlinePopup(form_->txtEditor(), editorWidget_);  // a child
+  return *outline_;
+}
+
 TFindBar& TMainWindow::FindBar() {
   if (!findBar_) {
     findBar_ = new TFindBar(form_->txtEditor(), editorWidget_, this);  // owned by this widget

@@ -19,6 +19,7 @@ class TFrmMain;
 class TDiskChangeBar;
 class TNoticeBar;
 class TFindBar;
+class TOutlinePopup;
 class TQtContextMenu;
 class TStatusBar;
 class TVelEditWidget;
@@ -33,6 +34,7 @@ class TMainWindow final : public QWidget {
   TFrmMain& Form() { return *form_; }
   TVelEditWidget& EditorWidget() { return *editorWidget_; }
   TFindBar& FindBar();
+  TOutlinePopup& Outline();
   TStatusBar& StatusBar() { return *statusBar_; }
   TQtContextMenu& ContextMenu() { return *contextMenu_; }
   TDiskChangeBar& DiskChangeBar() { return *diskChangeBar_; }
@@ -51,6 +53,7 @@ class TMainWindow final : public QWidget {
   QVBoxLayout* layout_;           // owned by this widget
   TVelEditWidget* editorWidget_;  // a child widget, owned by Qt's parent chain
   TFindBar* findBar_ = nullptr;   // likewise, once asked for
+  TOutlinePopup* outline_ = nullptr;  // likewise
   TStatusBar* statusBar_;         // likewise
   TDiskChangeBar* diskChangeBar_;  // likewise
   TNoticeBar* noticeBar_;          // likewise

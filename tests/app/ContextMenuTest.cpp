@@ -47,13 +47,13 @@ TEST_F(ContextMenuTest, ItemsShowTheMainWindowsKeys) {
   std::string keys;
   for (const TContextMenuItem& item : ContextMenuItems(editor())) keys += item.Keys + " ";
   EXPECT_EQ(keys,
-            "Ctrl+Z Ctrl+Shift+Z Ctrl+X Ctrl+C Ctrl+V Del Ctrl+A Ctrl+F Ctrl+G Ctrl+S Ctrl+Shift+S "
+            "Ctrl+Z Ctrl+Shift+Z Ctrl+X Ctrl+C Ctrl+V Del Ctrl+A Ctrl+F Ctrl+G Ctrl+Shift+O Ctrl+S Ctrl+Shift+S "
             "Ctrl+O Ctrl+= Ctrl+- Ctrl+Alt+0        ");
 }
 
 TEST_F(ContextMenuTest, ItemsAreEnabledWhenTheyCanAct) {
   const std::string kFind =
-      "Find\u2026, Go to Line\u2026, Save, Save As\u2026, Open\u2026, Zoom In, Zoom Out, Reset Zoom, "
+      "Find\u2026, Go to Line\u2026, Outline\u2026, Save, Save As\u2026, Open\u2026, Zoom In, Zoom Out, Reset Zoom, "
       "Classic Colours, Colour, Dark, Follow the Desktop, Indent by 2, Indent by 4, Indent by 8";
   struct {
     const char* picture;

@@ -1,0 +1,204 @@
+#include "qt/OutlinePopup.h"
+
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+
+#include "editor/VelEditKeyCmds.h"
+#include "view/VelEdit.h"
+
+namespace vel {
+namespace {
+
+// A slice of building between events; the rest of the time the window is the user's.
+constexpr auto kSlice = std::chrono::milliseconds(5);
+
+QString KindText(TOutlineKind kind) {
+  switch (kind) {
+    case TOutlineKind::okPackage: return QStringLiteral("package");
+    case TOutlineKind::okPackageBody: return QStringLiteral("package body");
+    case TOutlineKind::okType: return QStringLiteral("type");
+    case TOutlineKind::okTypeBody: return QStringLiteral("type body");
+    case TOutlineKind::okProcedure: return QStringLiteral("procedure");
+    case TOutlineKind::okFunction: return QStringLiteral("function");
+    case TOutlineKind::okTrigger: return QStringLiteral("trigger");
+    case TOutlineKind::okCursor: return QStringLiteral("cursor");
+    case TOutlineKind::okStatement: break;
+  }
+  return QStringLiteral("statement");
+}
+
+}  // namespace
+
+TOutlinePopup::TOutlinePopup(TCustomVelEdit& editor, QWidget* editorWidget)
+    : QFrame(editorWidget, Qt::Popup),
+      editor_(editor),
+      editorWidget_(editorWidget),
+      filter_(new QLineEdit(this)),
+      list_(new QListWidget(this)),
+      state_(new QLabel(this)),
+      slices_(new QTimer(this)) {
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  setAccessibleName(QStringLiteral("Outline"));
+  auto* layout = new QVBoxLayout(this);  // owned by this widget
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(2);
+  filter_->setPlaceholderText(QStringLiteral("Type letters of a name"));
+  filter_->setAccessibleName(QStringLiteral("Filter"));
+  list_->setAccessibleName(QStringLiteral("Procedures and statements"));
+  list_->setFocusPolicy(Qt::NoFocus);  // the keys stay in the filter field
+  layout->addWidget(filter_);
+  layout->addWidget(list_);
+  layout->addWidget(state_);
+  filter_->installEventFilter(this);
+  connect(filter_, &QLineEdit::textChanged, this, [this] { Refill(); });
+  connect(list_, &QListWidget::currentRowChanged, this, [this] { ShowChosen(); });
+  connect(list_, &QListWidget::itemActivated, this, [this] { Accept(); });
+  slices_->setInterval(0);
+  connect(slices_, &QTimer::timeout, this, [this] { Slice(); });
+}
+
+TOutlinePopup::~TOutlinePopup() = default;
+
+void TOutlinePopup::Open() {
+  caret_ = editor_.CaretPos();
+  selBegin_ = editor_.SelectionBegin();
+  selEnd_ = editor_.SelectionEnd();
+  topLine_ = editor_.TopLine();
+  accepted_ = false;
+  shownEntry_ = -1;
+  listed_ = 0;
+  rows_.clear();
+  list_->clear();
+  filter_->clear();
+  builder_ = std::make_unique<TOutlineBuilder>(editor_.Lines());
+  const int width = std::min(editorWidget_->width() - 16, std::max(360, editorWidget_->width() / 2));
+  const int height = std::min(editorWidget_->height() - 16, 420);
+  resize(std::max(width, 200), std::max(height, 120));
+  move(editorWidget_->mapToGlobal(QPoint((editorWidget_->width() - this->width()) / 2, 8)));
+  show();
+  filter_->setFocus();
+  Slice();
+}
+
+bool TOutlinePopup::Building() const { return builder_ && !builder_->Done(); }
+
+QString TOutlinePopup::StateText() const { return state_->text(); }
+
+void TOutlinePopup::FinishBuilding() {
+  while (Building()) builder_->Step(1 << 20);
+  Slice();
+}
+
+void TOutlinePopup::Slice() {
+  if (!builder_) return;
+  const bool done = builder_->StepUntil(std::chrono::steady_clock::now() + kSlice);
+  if (builder_->Entries().size() != listed_ || done) Refill();
+  if (done) {
+    slices_->stop();
+    const int count = int(builder_->Entries().size());
+    state_->setText(count == 0 ? QStringLiteral("No procedures or statements")
+                               : QStringLiteral("%1 entries").arg(count));
+  } else {
+    const int lines = std::max(editor_.Lines().Count(), 1);
+    state_->setText(QStringLiteral("Listing\u2026 %1%")
+                        .arg(int(std::int64_t(builder_->LinesScanned()) * 100 / lines)));
+    if (!slices_->isActive()) slices_->start();
+  }
+}
+
+void TOutlinePopup::Refill() {
+  if (!builder_) return;
+  const std::vector<TOutlineEntry>& entries = builder_->Entries();
+  listed_ = entries.size();
+  const int chosen = list_->currentRow() >= 0 && list_->currentRow() < int(rows_.size())
+                         ? rows_[std::size_t(list_->currentRow())]
+                         : -1;
+  const std::string query = filter_->text().toStdString();
+  rows_ = FilterOutline(entries, query);
+  QSignalBlocker quiet(list_);
+  list_->clear();
+  int row = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const TOutlineEntry& entry = entries[std::size_t(rows_[i])];
+    const QString indent(std::min(entry.Depth, 8) * 2, QLatin1Char(' '));
+    list_->addItem(QStringLiteral("%1%2   %3, line %4")
+                       .arg(indent, QString::fromLocal8Bit(entry.Name), KindText(entry.Kind))
+                       .arg(entry.Line + 1));
+    if (rows_[i] == chosen) row = int(i);
+  }
+  // The letters typed choose the best entry; a list growing keeps the chosen one.
+  if (!query.empty() && chosen >= 0 && !rows_.empty() && rows_[std::size_t(row)] != chosen) row = 0;
+  if (!rows_.empty()) list_->setCurrentRow(query.empty() && chosen < 0 ? -1 : row);
+  quiet.unblock();
+  ShowChosen();
+}
+
+void TOutlinePopup::ShowChosen() {
+  const int row = list_->currentRow();
+  if (!builder_ || row < 0 || row >= int(rows_.size())) return;
+  const int entry = rows_[std::size_t(row)];
+  if (entry == shownEntry_) return;
+  shownEntry_ = entry;
+  DisplayPoint target{1, builder_->Entries()[std::size_t(entry)].Line + 1};
+  editor_.ProcessCommand(ecGotoLine, '\0', &target);
+}
+
+void TOutlinePopup::Accept() {
+  ShowChosen();
+  accepted_ = shownEntry_ >= 0;
+  hide();
+}
+
+bool TOutlinePopup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == filter_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown: {
+        if (list_->count() == 0) return true;
+        const int page = std::max(1, list_->height() / std::max(1, list_->sizeHintForRow(0)) - 1);
+        const int step = key->key() == Qt::Key_Up       ? -1
+                         : key->key() == Qt::Key_Down   ? 1
+                         : key->key() == Qt::Key_PageUp ? -page
+                                                        : page;
+        list_->setCurrentRow(std::clamp(list_->currentRow() + step, 0, list_->count() - 1));
+        return true;
+      }
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        Accept();
+        return true;
+      case Qt::Key_Escape:
+        hide();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+// However the list closes without a choice (Esc, a click elsewhere), the caret goes back.
+void TOutlinePopup::hideEvent(QHideEvent* event) {
+  slices_->stop();
+  builder_.reset();
+  if (!accepted_ && shownEntry_ >= 0) {
+    editor_.SetTopLine(topLine_);
+    editor_.PlaceCaretAndSelection(caret_, selBegin_, selEnd_);
+    editor_.SetTopLine(topLine_);
+  }
+  shownEntry_ = -1;
+  editorWidget_->setFocus();
+  QFrame::hideEvent(event);
+}
+
+}  // namespace vel
