@@ -9,6 +9,10 @@
 // Each timed keystroke is followed, outside the timing, by its inverse (Undo, or for the undo
 // case the paste again), so the text, the caret and the histories stay as they were and every
 // keystroke does the same work.
+//
+// The program shows marks that follow the caret (its line, the bracket and block keyword at it
+// and their partners, the word under it); each case without the journal also runs with them
+// off: they cost the keystroke little.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +32,7 @@
 #include "platform/headless/HeadlessWindowHost.h"
 #include "platform/headless/RecordingCanvas.h"
 #include "recovery/RecoveryJournal.h"
+#include "view/CaretMarks.h"
 #include "view/VelEdit.h"
 
 namespace {
@@ -337,9 +342,12 @@ void Restore(KeystrokeScene& scene, Case which) {
 }
 
 void BM_Keystroke(benchmark::State& state, CaseInfo info, std::size_t bytes, bool longLine,
-                  bool journal, std::string key) {
+                  bool journal, bool marks, std::string key) {
   KeystrokeScene& scene = SceneOf(bytes, longLine);
   scene.Journal(journal, JournalFolder());
+  scene.Editor().CaretMarks().SetEnabled(marks);
+  scene.PaintInvalidated();
+  scene.ForgetRecords();
   std::vector<double>& samples = g_samples[key];
   // One untimed round brings the line store's free space and the histories to their place,
   // and shows that the keystroke edits the text.
@@ -365,6 +373,9 @@ void BM_Keystroke(benchmark::State& state, CaseInfo info, std::size_t bytes, boo
     Restore(scene, info.which);
   }
   if (!scene.Unchanged()) state.SkipWithError("the keystroke and its inverse changed the text");
+  scene.Editor().CaretMarks().SetEnabled(true);
+  scene.PaintInvalidated();
+  scene.ForgetRecords();
   state.counters["lines"] = double(scene.LineCount());
   state.counters["caret_line"] = double(scene.CaretLine());
   state.counters["paint_calls"] = double(painted);
@@ -376,8 +387,10 @@ std::string SizeName(std::size_t bytes) {
   return buffer;
 }
 
-std::string BenchmarkName(const CaseInfo& info, std::size_t bytes, bool journal) {
-  return std::string(info.name) + "/" + SizeName(bytes) + (journal ? "/journal" : "");
+std::string BenchmarkName(const CaseInfo& info, std::size_t bytes, bool journal,
+                          bool marks = true) {
+  return std::string(info.name) + "/" + SizeName(bytes) + (journal ? "/journal" : "") +
+         (marks ? "" : "/nomarks");
 }
 
 std::string LineSizeName(std::size_t bytes) {
@@ -391,10 +404,13 @@ int main(int argc, char** argv) {
   const std::size_t large = vel::bench::ScriptBytes(100);
   for (const CaseInfo& info : kCases)
     for (std::size_t bytes : {small, large})
-      for (bool journal : {false, true}) {
+      for (int variant = 0; variant < 3; ++variant) {
       if (bytes == large && large == small) continue;
-      const std::string name = BenchmarkName(info, bytes, journal);
-      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, false, journal, name)
+      const bool journal = variant == 1;
+      const bool marks = variant != 2;
+      const std::string name = BenchmarkName(info, bytes, journal, marks);
+      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, false, journal, marks,
+                                   name)
           ->Iterations(50)
           ->Repetitions(20)
           ->ReportAggregatesOnly(true)
@@ -410,7 +426,8 @@ int main(int argc, char** argv) {
   for (const CaseInfo& info : kLongLineCases)
     for (std::size_t bytes : {shortLine, longLine}) {
       const std::string name = longLineName(info, bytes);
-      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, true, true, name)
+      benchmark::RegisterBenchmark(name.c_str(), BM_Keystroke, info, bytes, true, true, true,
+                                   name)
           ->Iterations(50)
           ->Repetitions(20)
           ->ReportAggregatesOnly(true)
@@ -452,6 +469,15 @@ int main(int argc, char** argv) {
     for (std::size_t bytes : {small, large}) {
       const double off = median(BenchmarkName(info, bytes, false));
       const double on = median(BenchmarkName(info, bytes, true));
+      if (off == 0 || on == 0 || (bytes == large && large == small)) continue;
+      std::printf("  %-22s %9.1f us on %9.1f us off (%s)  ratio %.2f\n", info.label, on * 1e6,
+                  off * 1e6, SizeName(bytes).c_str(), on / off);
+    }
+  std::printf("with the marks that follow the caret on, against off (aim: ratio <= 1.1):\n");
+  for (const CaseInfo& info : kCases)
+    for (std::size_t bytes : {small, large}) {
+      const double off = median(BenchmarkName(info, bytes, false, false));
+      const double on = median(BenchmarkName(info, bytes, false));
       if (off == 0 || on == 0 || (bytes == large && large == small)) continue;
       std::printf("  %-22s %9.1f us on %9.1f us off (%s)  ratio %.2f\n", info.label, on * 1e6,
                   off * 1e6, SizeName(bytes).c_str(), on / off);

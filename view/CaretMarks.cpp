@@ -111,10 +111,15 @@ bool TCaretMarks::NearBlockKeyword() {
   const std::string_view text = editor_.Lines().Get(caret.Line - 1);
   int start = std::min(caret.Char - 1, int(text.size()));
   if (start < 0) return false;
+  // Names are at most 128 bytes: a longer run of word bytes (a 10 MB line of them) is no
+  // keyword, and is not walked.
+  constexpr int kLongestWord = 130;
   int end = start;
-  while (start > 0 && IsWordByte(text[std::size_t(start - 1)])) --start;
-  while (end < int(text.size()) && IsWordByte(text[std::size_t(end)])) ++end;
-  if (start == end) return false;
+  while (start > 0 && IsWordByte(text[std::size_t(start - 1)]) && end - start <= kLongestWord)
+    --start;
+  while (end < int(text.size()) && IsWordByte(text[std::size_t(end)]) && end - start <= kLongestWord)
+    ++end;
+  if (start == end || end - start > kLongestWord) return false;
   if (IsBlockWord(text.substr(std::size_t(start), std::size_t(end - start)))) return true;
   // The name of an "END name", on the same line.
   int before = start;
