@@ -2,9 +2,10 @@
 
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QAbstractListModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +19,8 @@ namespace {
 
 // A slice of building between events; the rest of the time the window is the user's.
 constexpr auto kSlice = std::chrono::milliseconds(5);
+// A list still growing is shown again this often, not after every slice.
+constexpr auto kFillEvery = std::chrono::milliseconds(150);
 
 QString KindText(TOutlineKind kind) {
   switch (kind) {
@@ -36,12 +39,46 @@ QString KindText(TOutlineKind kind) {
 
 }  // namespace
 
+// The rows as the filter leaves them: texts made when shown, so that a list of a hundred
+// thousand entries costs no items.
+class TOutlinePopup::TRowsModel final : public QAbstractListModel {
+ public:
+  explicit TRowsModel(QObject* parent) : QAbstractListModel(parent) {}
+
+  void Reset(const std::vector<TOutlineEntry>* entries, const std::vector<int>* rows) {
+    beginResetModel();
+    entries_ = entries;
+    rows_ = rows;
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() || !rows_ ? 0 : int(rows_->size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !rows_ || index.row() < 0 || index.row() >= int(rows_->size()))
+      return {};
+    return Text(index.row());
+  }
+  QString Text(int row) const {
+    const TOutlineEntry& entry = (*entries_)[std::size_t((*rows_)[std::size_t(row)])];
+    const QString indent(std::min(entry.Depth, 8) * 2, QLatin1Char(' '));
+    return QStringLiteral("%1%2   %3, line %4")
+        .arg(indent, QString::fromLocal8Bit(entry.Name), KindText(entry.Kind))
+        .arg(entry.Line + 1);
+  }
+
+ private:
+  const std::vector<TOutlineEntry>* entries_ = nullptr;
+  const std::vector<int>* rows_ = nullptr;
+};
+
 TOutlinePopup::TOutlinePopup(TCustomVelEdit& editor, QWidget* editorWidget)
     : QFrame(editorWidget, Qt::Popup),
       editor_(editor),
       editorWidget_(editorWidget),
       filter_(new QLineEdit(this)),
-      list_(new QListWidget(this)),
+      list_(new QListView(this)),
+      model_(new TRowsModel(this)),
       state_(new QLabel(this)),
       slices_(new QTimer(this)) {
   setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -53,13 +90,17 @@ TOutlinePopup::TOutlinePopup(TCustomVelEdit& editor, QWidget* editorWidget)
   filter_->setAccessibleName(QStringLiteral("Filter"));
   list_->setAccessibleName(QStringLiteral("Procedures and statements"));
   list_->setFocusPolicy(Qt::NoFocus);  // the keys stay in the filter field
+  list_->setModel(model_);
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
   layout->addWidget(filter_);
   layout->addWidget(list_);
   layout->addWidget(state_);
   filter_->installEventFilter(this);
   connect(filter_, &QLineEdit::textChanged, this, [this] { Refill(); });
-  connect(list_, &QListWidget::currentRowChanged, this, [this] { ShowChosen(); });
-  connect(list_, &QListWidget::itemActivated, this, [this] { Accept(); });
+  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { ShowChosen(); });
+  connect(list_, &QListView::activated, this, [this] { Accept(); });
   slices_->setInterval(0);
   connect(slices_, &QTimer::timeout, this, [this] { Slice(); });
 }
@@ -75,7 +116,7 @@ void TOutlinePopup::Open() {
   shownEntry_ = -1;
   listed_ = 0;
   rows_.clear();
-  list_->clear();
+  model_->Reset(nullptr, nullptr);
   filter_->clear();
   builder_ = std::make_unique<TOutlineBuilder>(editor_.Lines());
   const int width = std::min(editorWidget_->width() - 16, std::max(360, editorWidget_->width() / 2));
@@ -98,8 +139,9 @@ void TOutlinePopup::FinishBuilding() {
 
 void TOutlinePopup::Slice() {
   if (!builder_) return;
-  const bool done = builder_->StepUntil(std::chrono::steady_clock::now() + kSlice);
-  if (builder_->Entries().size() != listed_ || done) Refill();
+  const auto now = std::chrono::steady_clock::now();
+  const bool done = builder_->StepUntil(now + kSlice);
+  if (done || (builder_->Entries().size() != listed_ && now - lastFill_ >= kFillEvery)) Refill();
   if (done) {
     slices_->stop();
     const int count = int(builder_->Entries().size());
@@ -115,33 +157,53 @@ void TOutlinePopup::Slice() {
 
 void TOutlinePopup::Refill() {
   if (!builder_) return;
+  lastFill_ = std::chrono::steady_clock::now();
   const std::vector<TOutlineEntry>& entries = builder_->Entries();
   listed_ = entries.size();
-  const int chosen = list_->currentRow() >= 0 && list_->currentRow() < int(rows_.size())
-                         ? rows_[std::size_t(list_->currentRow())]
-                         : -1;
+  const int current = CurrentRow();
+  const int chosen = current >= 0 && current < int(rows_.size()) ? rows_[std::size_t(current)] : -1;
   const std::string query = filter_->text().toStdString();
   rows_ = FilterOutline(entries, query);
-  QSignalBlocker quiet(list_);
-  list_->clear();
-  int row = 0;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const TOutlineEntry& entry = entries[std::size_t(rows_[i])];
-    const QString indent(std::min(entry.Depth, 8) * 2, QLatin1Char(' '));
-    list_->addItem(QStringLiteral("%1%2   %3, line %4")
-                       .arg(indent, QString::fromLocal8Bit(entry.Name), KindText(entry.Kind))
-                       .arg(entry.Line + 1));
-    if (rows_[i] == chosen) row = int(i);
+  int row = -1;
+  if (chosen >= 0 && query == shownQuery_) {
+    // A list growing keeps the chosen entry.
+    const auto at = std::find(rows_.begin(), rows_.end(), chosen);
+    if (at != rows_.end()) row = int(at - rows_.begin());
+  } else if (!query.empty() && !rows_.empty()) {
+    row = 0;  // the letters typed choose the best entry
   }
-  // The letters typed choose the best entry; a list growing keeps the chosen one.
-  if (!query.empty() && chosen >= 0 && !rows_.empty() && rows_[std::size_t(row)] != chosen) row = 0;
-  if (!rows_.empty()) list_->setCurrentRow(query.empty() && chosen < 0 ? -1 : row);
-  quiet.unblock();
+  shownQuery_ = query;
+  {
+    QSignalBlocker quiet(list_->selectionModel());
+    model_->Reset(&entries, &rows_);
+    SetCurrentRow(row);
+  }
   ShowChosen();
 }
 
+int TOutlinePopup::CurrentRow() const {
+  const QModelIndex index = list_->currentIndex();
+  return index.isValid() ? index.row() : -1;
+}
+
+void TOutlinePopup::SetCurrentRow(int row) {
+  if (row < 0) {
+    list_->setCurrentIndex(QModelIndex());
+    return;
+  }
+  const QModelIndex index = model_->index(row);
+  list_->setCurrentIndex(index);
+  list_->scrollTo(index);
+}
+
+QStringList TOutlinePopup::Rows() const {
+  QStringList rows;
+  for (int i = 0; i < model_->rowCount(); ++i) rows << model_->Text(i);
+  return rows;
+}
+
 void TOutlinePopup::ShowChosen() {
-  const int row = list_->currentRow();
+  const int row = CurrentRow();
   if (!builder_ || row < 0 || row >= int(rows_.size())) return;
   const int entry = rows_[std::size_t(row)];
   if (entry == shownEntry_) return;
@@ -164,13 +226,15 @@ bool TOutlinePopup::eventFilter(QObject* watched, QEvent* event) {
       case Qt::Key_Down:
       case Qt::Key_PageUp:
       case Qt::Key_PageDown: {
-        if (list_->count() == 0) return true;
-        const int page = std::max(1, list_->height() / std::max(1, list_->sizeHintForRow(0)) - 1);
+        const int count = model_->rowCount();
+        if (count == 0) return true;
+        const int page = std::max(1, list_->viewport()->height() /
+                                         std::max(1, list_->sizeHintForRow(0)) - 1);
         const int step = key->key() == Qt::Key_Up       ? -1
                          : key->key() == Qt::Key_Down   ? 1
                          : key->key() == Qt::Key_PageUp ? -page
                                                         : page;
-        list_->setCurrentRow(std::clamp(list_->currentRow() + step, 0, list_->count() - 1));
+        SetCurrentRow(std::clamp(CurrentRow() + step, 0, count - 1));
         return true;
       }
       case Qt::Key_Return:

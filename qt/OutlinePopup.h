@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QFrame>
+#include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "structure/Outline.h"
@@ -14,7 +16,7 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QTimer;
 
 namespace vel {
@@ -33,7 +35,9 @@ class TOutlinePopup final : public QFrame {
   void Open();
 
   QLineEdit& FilterField() { return *filter_; }
-  QListWidget& List() { return *list_; }
+  QListView& List() { return *list_; }
+  // The rows' texts as shown (for tests).
+  QStringList Rows() const;
   QString StateText() const;
   bool Building() const;
   // Builds the rest at once (for tests; the list builds between events).
@@ -49,16 +53,23 @@ class TOutlinePopup final : public QFrame {
   void Refill();
   void ShowChosen();
   void Accept();
+  int CurrentRow() const;
+  void SetCurrentRow(int row);
 
   TCustomVelEdit& editor_;
   QWidget* editorWidget_;
   QLineEdit* filter_;
-  QListWidget* list_;
+  QListView* list_;
+  class TRowsModel;
+  TRowsModel* model_;
   QLabel* state_;
   QTimer* slices_;
   std::unique_ptr<TOutlineBuilder> builder_;
   std::size_t listed_ = 0;  // entries the list was filled from
+  // While building, the list is filled again at most this often.
+  std::chrono::steady_clock::time_point lastFill_;
   std::vector<int> rows_;   // the entry of each row
+  std::string shownQuery_;  // the filter the rows were chosen by
   int shownEntry_ = -1;     // the entry the text was last moved to
   // Where the caret was when the list opened.
   TextPoint caret_, selBegin_, selEnd_;

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <string>
 
 #include "app/Main.h"
@@ -57,11 +56,7 @@ class QtOutlineTest : public ::testing::Test {
     ASSERT_TRUE(outline().isVisible());
     outline().FinishBuilding();
   }
-  QStringList Rows() {
-    QStringList rows;
-    for (int i = 0; i < outline().List().count(); ++i) rows << outline().List().item(i)->text();
-    return rows;
-  }
+  QStringList Rows() { return outline().Rows(); }
 
   TCodePageScope codePage{TCodePage::Utf8()};
   TMainWindow window;
