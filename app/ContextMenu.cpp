@@ -40,6 +40,7 @@ std::vector<TContextMenuItem> ContextMenuItems(const TCustomVelEdit& editor,
                                                TColourScheme scheme) {
   const bool writable = !editor.GetReadOnly();
   const bool selected = editor.HasSelection();
+  const bool hasText = editor.Lines().Count() > 0;
   std::vector<TContextMenuItem> items = {
       {"&Undo", "", ecUndo, writable && editor.UndoAvailable()},
       {"&Redo", "", ecRedo, writable && editor.RedoAvailable()},
@@ -54,6 +55,10 @@ std::vector<TContextMenuItem> ContextMenuItems(const TCustomVelEdit& editor,
       {"&Save", "", ecSave, true, true},
       {"Sa&ve As\u2026", "", ecSaveAs, true},
       {"&Open\u2026", "", ecOpen, true},
+      {"&Upper-Case Keywords", "", ecUpperKeywords, writable && hasText, false, "C&hange Case"},
+      {"&Lower-Case Keywords", "", ecLowerKeywords, writable && hasText, false, "C&hange Case"},
+      {"Lower-Case &Identifiers", "", ecLowerIdentifiers, writable && hasText, false,
+       "C&hange Case"},
       {"Zoom &In", "", ecZoomIn, true, false, "&View"},
       {"Zoom &Out", "", ecZoomOut, true, false, "&View"},
       {"&Reset Zoom", "", ecZoomReset, true, false, "&View"},

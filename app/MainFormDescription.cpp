@@ -459,6 +459,18 @@ const char* MainFormDescription() {
       item
         Command = ecShowOutline
         ShortCut = 24655
+      end
+      item
+        Command = ecUpperKeywords
+        ShortCut = 41045
+      end
+      item
+        Command = ecLowerKeywords
+        ShortCut = 41036
+      end
+      item
+        Command = ecLowerIdentifiers
+        ShortCut = 41033
       end>
     OnChange = txtEditorChange
   end

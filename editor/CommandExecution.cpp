@@ -51,6 +51,10 @@ void TCustomVelEdit::ProcessCommand(TVelEditorCommand command, char ch, void* da
     Zoom(cmd == ecZoomReset ? 0 : cmd == ecZoomIn ? 1 : -1);
   else if (cmd == ecToggleComment)
     ToggleComment();
+  else if (cmd >= ecUpperKeywords && cmd <= ecLowerIdentifiers)
+    ChangeWordCase(cmd == ecUpperKeywords    ? TWordCase::wcUpperKeywords
+                   : cmd == ecLowerKeywords ? TWordCase::wcLowerKeywords
+                                            : TWordCase::wcLowerIdentifiers);
   NotifyCommandProcessed(cmd, c, data);
 }
 

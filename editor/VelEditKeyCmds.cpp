@@ -59,7 +59,8 @@ std::vector<TVelCommandName> BuildNames() {
       {ecSchemeClassic, "ecSchemeClassic"}, {ecSchemeColour, "ecSchemeColour"},
       {ecSchemeDark, "ecSchemeDark"}, {ecSchemeAuto, "ecSchemeAuto"},
       {ecIndent2, "ecIndent2"}, {ecIndent4, "ecIndent4"}, {ecIndent8, "ecIndent8"},
-      {ecShowOutline, "ecShowOutline"}};
+      {ecShowOutline, "ecShowOutline"}, {ecUpperKeywords, "ecUpperKeywords"},
+      {ecLowerKeywords, "ecLowerKeywords"}, {ecLowerIdentifiers, "ecLowerIdentifiers"}};
   names.insert(names.end(), std::begin(rest), std::end(rest));
   return names;
 }

@@ -45,14 +45,16 @@ constexpr TVelEditorCommand
   // by a pixel; ecContextMenu only asks the window to open its context menu, and ecSave,
   // ecSaveAs and ecOpen ask it to save the text or open other files; the scheme commands ask
   // it for a colour scheme; the indent commands set the indent width; ecShowOutline asks it
-  // to list the script's procedures and statements to go to.
+  // to list the script's procedures and statements to go to; the case commands put keywords
+  // in upper or lower case, or identifiers in lower case.
   ecShowFind = 1101, ecShowReplace = 1102, ecShowGotoLine = 1103, ecFindNext = 1104,
   ecFindPrevious = 1105, ecReplaceNext = 1106, ecReplaceAll = 1107, ecGotoLine = 1108,
   ecZoomIn = 1109, ecZoomOut = 1110, ecZoomReset = 1111, ecToggleComment = 1112,
   ecContextMenu = 1113, ecSave = 1114, ecSaveAs = 1115, ecOpen = 1116,
   ecSchemeClassic = 1117, ecSchemeColour = 1118, ecSchemeDark = 1119, ecSchemeAuto = 1120,
   ecIndent2 = 1121, ecIndent4 = 1122, ecIndent8 = 1123, ecShowOutline = 1124,
-  ecFirstEditorCommand = 1101, ecLastEditorCommand = 1124;
+  ecUpperKeywords = 1125, ecLowerKeywords = 1126, ecLowerIdentifiers = 1127,
+  ecFirstEditorCommand = 1101, ecLastEditorCommand = 1127;
 // clang-format on
 
 struct TVelCommandName {

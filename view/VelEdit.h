@@ -445,6 +445,14 @@ class TCustomVelEdit {
   // away instead. One undo step; blank lines stay as they are.
   void ToggleComment();
 
+  // -- the case of words (editor/WordCase.cpp) --
+  enum class TWordCase : std::uint8_t { wcUpperKeywords, wcLowerKeywords, wcLowerIdentifiers };
+  // Puts the keywords (or the identifiers) wholly inside the selection, or of the whole text
+  // without one, in the case asked for: only ASCII letters of tokens the highlighter calls
+  // keywords or identifiers, never strings, q-quotes, comments or quoted identifiers. One undo
+  // step; the caret and the selection stay.
+  void ChangeWordCase(TWordCase wordCase);
+
   TProcessCommandEvent OnProcessCommand;
   TProcessCommandEvent OnProcessUserCommand;
   TProcessCommandEvent OnCommandProcessed;

@@ -48,23 +48,28 @@ TEST_F(ContextMenuTest, ItemsShowTheMainWindowsKeys) {
   for (const TContextMenuItem& item : ContextMenuItems(editor())) keys += item.Keys + " ";
   EXPECT_EQ(keys,
             "Ctrl+Z Ctrl+Shift+Z Ctrl+X Ctrl+C Ctrl+V Del Ctrl+A Ctrl+F Ctrl+G Ctrl+Shift+O Ctrl+S Ctrl+Shift+S "
-            "Ctrl+O Ctrl+= Ctrl+- Ctrl+Alt+0        ");
+            "Ctrl+O Shift+Alt+U Shift+Alt+L Shift+Alt+I Ctrl+= Ctrl+- Ctrl+Alt+0        ");
 }
 
 TEST_F(ContextMenuTest, ItemsAreEnabledWhenTheyCanAct) {
-  const std::string kFind =
-      "Find\u2026, Go to Line\u2026, Outline\u2026, Save, Save As\u2026, Open\u2026, Zoom In, Zoom Out, Reset Zoom, "
+  const std::string kFiles =
+      "Find\u2026, Go to Line\u2026, Outline\u2026, Save, Save As\u2026, Open\u2026, ";
+  const std::string kView =
+      "Zoom In, Zoom Out, Reset Zoom, "
       "Classic Colours, Colour, Dark, Follow the Desktop, Indent by 2, Indent by 4, Indent by 8";
+  const std::string kCase = "Upper-Case Keywords, Lower-Case Keywords, Lower-Case Identifiers, ";
+  const std::string kFind = kFiles + kView;
+  const std::string kFindAndCase = kFiles + kCase + kView;
   struct {
     const char* picture;
     bool edited, clipboardText, readOnly;
     std::string enabled;
   } const cases[] = {
       {"|", false, false, false, kFind},  // no text
-      {"sel|ect", false, false, false, "Select All, " + kFind},
-      {"[sel]|ect", false, false, false, "Cut, Copy, Delete, Select All, " + kFind},
-      {"sel|ect", false, true, false, "Paste, Select All, " + kFind},
-      {"sel|ect", true, false, false, "Undo, Select All, " + kFind},
+      {"sel|ect", false, false, false, "Select All, " + kFindAndCase},
+      {"[sel]|ect", false, false, false, "Cut, Copy, Delete, Select All, " + kFindAndCase},
+      {"sel|ect", false, true, false, "Paste, Select All, " + kFindAndCase},
+      {"sel|ect", true, false, false, "Undo, Select All, " + kFindAndCase},
       {"[sel]|ect", true, true, true, "Copy, Select All, " + kFind},
   };
   for (const auto& c : cases) {
@@ -85,7 +90,7 @@ TEST_F(ContextMenuTest, ItemsAreEnabledWhenTheyCanAct) {
   SetCaretPicture(editor(), "|");
   editor().ProcessCommand(ecChar, 'x', nullptr);
   editor().ProcessCommand(ecUndo, '\0', nullptr);
-  EXPECT_EQ(Enabled(), "Redo, Select All, " + kFind);
+  EXPECT_EQ(Enabled(), "Redo, Select All, " + kFindAndCase);
 }
 
 // The View submenu holds zoom and the schemes, the window's own checked.

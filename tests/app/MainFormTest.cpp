@@ -127,7 +127,7 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
   defaults.LoadDefaultBindings();
   // The classic bindings, then the find bar's: Ctrl+F, Ctrl+H, Ctrl+R, Ctrl+G, F3, Shift+F3;
   // then zoom, the comment toggle, the context menu and the file commands.
-  ASSERT_EQ(editor.Keystrokes().Count(), 104);
+  ASSERT_EQ(editor.Keystrokes().Count(), 107);
   for (int i = 0; i < 82; ++i) {
     EXPECT_EQ(editor.Keystrokes().Item(i).Command(), defaults.Item(i).Command()) << i;
     EXPECT_EQ(editor.Keystrokes().Item(i).GetShortCut(), defaults.Item(i).GetShortCut()) << i;
@@ -149,7 +149,9 @@ TEST_F(MainFormTest, StoredFormSetsWindowAndEditor) {
       {ecToggleComment, scCtrl | kDivide}, {ecToggleComment, scCtrl | scShift | kSlash},
       {ecContextMenu, scShift | kF10},     {ecContextMenu, kApps},
       {ecSave, scCtrl | 'S'},              {ecSaveAs, scCtrl | scShift | 'S'},
-      {ecOpen, scCtrl | 'O'},              {ecShowOutline, scCtrl | scShift | 'O'}};
+      {ecOpen, scCtrl | 'O'},              {ecShowOutline, scCtrl | scShift | 'O'},
+      {ecUpperKeywords, scAlt | scShift | 'U'}, {ecLowerKeywords, scAlt | scShift | 'L'},
+      {ecLowerIdentifiers, scAlt | scShift | 'I'}};
   for (int i = 0; i < 15; ++i) {
     EXPECT_EQ(editor.Keystrokes().Item(88 + i).Command(), more[i].first) << i;
     EXPECT_EQ(editor.Keystrokes().Item(88 + i).GetShortCut(), more[i].second) << i;

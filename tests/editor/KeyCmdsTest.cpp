@@ -8,9 +8,9 @@ namespace vel::test {
 namespace {
 
 // The classic 96, and the editor's own search commands.
-TEST(CommandNames, TableHas120UniqueNamesAndNumbers) {
+TEST(CommandNames, TableHas123UniqueNamesAndNumbers) {
   const auto& names = EditorCommandNames();
-  EXPECT_EQ(names.size(), 120u);
+  EXPECT_EQ(names.size(), 123u);
   std::set<std::string> seenNames;
   std::set<TVelEditorCommand> seenNumbers;
   for (const auto& entry : names) {

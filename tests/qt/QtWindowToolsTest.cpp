@@ -135,7 +135,7 @@ TEST_F(QtWindowToolsTest, ContextMenuOpensOnRightClickAndTheMenuKeyAndRunsTheCom
     if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
   EXPECT_EQ(enabled.join(QStringLiteral("|")),
             QStringLiteral("Select &All\tCtrl+A|&Find\u2026\tCtrl+F|&Go to Line\u2026\tCtrl+G|"
-                           "O&utline\u2026\tCtrl+Shift+O|&Save\tCtrl+S|Sa&ve As\u2026\tCtrl+Shift+S|&Open\u2026\tCtrl+O|&View"));
+                           "O&utline\u2026\tCtrl+Shift+O|&Save\tCtrl+S|Sa&ve As\u2026\tCtrl+Shift+S|&Open\u2026\tCtrl+O|C&hange Case|&View"));
 
   // Opened for real: by the right button and by the Menu key; Select All is chosen.
   int opened = 0;
