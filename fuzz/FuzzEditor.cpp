@@ -1,7 +1,8 @@
 // An arbitrary byte string read as editor commands, typed keys, clipboard text, mouse
 // gestures and saves on a small script: nothing crashes, the text is unmodified only where
 // the history stands where it stood at the last save (and then holds the bytes saved), and
-// undoing everything gives back every byte of the script, line breaks included.
+// undoing everything gives back every byte of the script, line breaks included. Half the
+// inputs run with the SQL colouring and the caret's marks, which read the block structure.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include "platform/Clipboard.h"
 #include "platform/headless/HeadlessClipboard.h"
 #include "platform/headless/HeadlessWindowHost.h"
+#include "highlight/VelHighlighterSQL.h"
 #include "text/CodePage.h"
+#include "view/CaretMarks.h"
 #include "view/VelEdit.h"
 
 namespace {
@@ -73,9 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vel::THeadlessClipboard clipboard;
   vel::SetClipboard(&clipboard);
   vel::HeadlessWindowHost host(320, 160);
+  // Half the inputs edit with the Oracle colouring and the caret's marks on, as the program
+  // does: the block structure and the case commands get the same edits.
+  vel::TSQLHighlighter sql;
+  sql.SetSQLDialect(vel::sqlOracle);
   {
     vel::TVelEdit editor;
     editor.SetHost(&host);
+    if (size > 0 && (data[0] & 2)) {
+      editor.SetHighlighter(&sql);
+      editor.CaretMarks().SetEnabled(true);
+    }
     editor.SetMaxUndo(1 << 20);
     const char* const lines[] = {"select 'a' from t;", "\tbegin", "", "  x := (1); -- y",
                                  "end;"};
@@ -209,7 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 11: {  // the line comment toggle and zoom
           static constexpr vel::TVelEditorCommand kMore[] = {
               vel::ecToggleComment, vel::ecToggleComment, vel::ecZoomIn, vel::ecZoomOut,
-              vel::ecZoomReset};
+              vel::ecZoomReset, vel::ecUpperKeywords, vel::ecLowerKeywords,
+              vel::ecLowerIdentifiers};
           editor.ProcessCommand(kMore[in.Byte() % std::size(kMore)], '\0', nullptr);
           break;
         }

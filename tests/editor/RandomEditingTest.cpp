@@ -28,6 +28,7 @@
 #include "app/StatusLine.h"
 #include "editor/VelEditMarks.h"
 #include "highlight/VelHighlighterSQL.h"
+#include "platform/Strings.h"
 #include "platform/TempDir.h"
 #include "platform/headless/HeadlessClipboard.h"
 #include "text/CodePage.h"
@@ -881,6 +882,21 @@ class EditingRun {
           Log("zoom command " + std::to_string(zoom));
           Command(zoom);
           linesKept();
+          break;
+        }
+        if (Chance(25)) {
+          // The case of words: the same bytes but for ASCII letters' case.
+          const TVelEditorCommand command =
+              Chance(40) ? ecUpperKeywords : Chance(50) ? ecLowerKeywords : ecLowerIdentifiers;
+          Log("case command " + std::to_string(command) + (selected ? " with a selection" : ""));
+          const Lines before = fixture_.Text();
+          Command(command);
+          const Lines after = fixture_.Text();
+          ASSERT_EQ(after.size(), before.size()) << Where();
+          for (std::size_t i = 0; i < after.size(); ++i)
+            ASSERT_TRUE(EqualIgnoringAsciiCase(after[i], before[i])) << "line " << i << Where();
+          linesKept();
+          Resync();
           break;
         }
         Log("toggle comment at " + Describe(caret) + (selected ? " with a selection" : "") +
