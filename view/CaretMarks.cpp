@@ -48,8 +48,8 @@ void TCaretMarks::SetEnabled(bool value) {
     RepaintLines(partner_, {0, 0});
     currentLine_ = 0;
     bracket_ = partner_ = {0, 0};
-    RepaintLines({0, blockWord_.Line}, {0, blockPartner_.Line});
-    blockWord_ = blockPartner_ = {};
+    ClearBlock();
+    blockPending_ = false;
     ClearWord();
   } else {
     Refresh();
@@ -130,6 +130,11 @@ bool TCaretMarks::NearBlockKeyword() {
          (before == 3 || !IsWordByte(text[std::size_t(before - 4)]));
 }
 
+void TCaretMarks::ClearBlock() {
+  RepaintLines({0, blockWord_.Line}, {0, blockPartner_.Line});
+  blockWord_ = blockPartner_ = {};
+}
+
 void TCaretMarks::RefreshBlock() {
   TWordFrame word, partner;
   if (NearBlockKeyword()) {
@@ -168,14 +173,23 @@ void TCaretMarks::Refresh() {
     bracket_ = shown;
     partner_ = partner;
   }
-  RefreshBlock();
+  // A keyword's partner may be thousands of lines away: while typing it is looked for after
+  // the rest, so that no keystroke pays for it; a caret move looks at once.
+  const bool typed = editor_.TextVersion() != textVersion_;
+  textVersion_ = editor_.TextVersion();
+  if (typed) {
+    ClearBlock();
+    blockPending_ = true;
+  } else {
+    RefreshBlock();
+  }
 
   // The word stays marked while the caret is on one of its occurrences; elsewhere the marks
   // go at once and come back for the new word after a rest.
   if (!word_.empty()) {
     const std::string here = IdentifierAtCaret();
-    if (EqualIgnoringAsciiCase(here, word_)) return;
-    ClearWord();
+    if (EqualIgnoringAsciiCase(here, word_) && !blockPending_) return;
+    if (!EqualIgnoringAsciiCase(here, word_)) ClearWord();
   }
   wordTimer_.SetEnabled(false);
   wordTimer_.SetEnabled(true);
@@ -184,6 +198,10 @@ void TCaretMarks::Refresh() {
 void TCaretMarks::MarkWord() {
   wordTimer_.SetEnabled(false);
   if (!enabled_) return;
+  if (blockPending_) {
+    blockPending_ = false;
+    RefreshBlock();
+  }
   std::string word = IdentifierAtCaret();
   if (word == word_) return;
   word_ = std::move(word);

@@ -3,6 +3,7 @@
 // it. Worked out after each command; painting only reads them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/Timer.h"
@@ -30,7 +31,8 @@ class TCaretMarks {
   // After a command or a caret move: works out the marks and repaints the lines they left or
   // reached.
   void Refresh();
-  // The caret has rested: marks the identifier under it.
+  // The caret has rested: marks the identifier under it, and after typing the block keyword
+  // at it with its partner.
   void MarkWord();
   TTimer& WordTimer() { return wordTimer_; }
 
@@ -64,6 +66,7 @@ class TCaretMarks {
   // that the structure is looked at only there.
   bool NearBlockKeyword();
   void RefreshBlock();
+  void ClearBlock();
   void ClearWord();
 
   TCustomVelEdit& editor_;
@@ -71,6 +74,8 @@ class TCaretMarks {
   int currentLine_ = 0;
   TextPoint bracket_{0, 0};
   TextPoint partner_{0, 0};
+  std::uint64_t textVersion_ = 0;  // the editor's when the marks were last worked out
+  bool blockPending_ = false;      // the block marks wait for the caret to rest
   TWordFrame blockWord_;
   TWordFrame blockPartner_;
   std::string word_;

@@ -60,6 +60,7 @@ TEST_P(BlockJumpTest, ThePartnerIsLitAndGoneTo) {
   const JumpCase& c = GetParam();
   Load(kPackage);
   editor.SetCaretPos(c.caret);
+  editor.CaretMarks().WordTimer().Tick();  // a caret just loaded into the text rests
   const TCaretMarks::TWordFrame& word = editor.CaretMarks().BlockWord();
   const TCaretMarks::TWordFrame& partner = editor.CaretMarks().BlockPartner();
   std::string marks;
@@ -96,6 +97,18 @@ TEST_F(BlockMatchingTest, AnEndWithNothingOpenIsLitAlone) {
   EXPECT_EQ(editor.CaretMarks().BlockPartner(), TCaretMarks::TWordFrame{});
   editor.ProcessCommand(ecMatchBracket, '\0', nullptr);
   EXPECT_EQ(editor.CaretPos(), (TextPoint{1, 4}));
+}
+
+TEST_F(BlockMatchingTest, WhileTypingThePartnerIsLookedForAfterARest) {
+  Load({"BEGI", "  NULL;", "END;"});
+  editor.SetCaretPos({5, 1});
+  editor.ProcessCommand(ecChar, 'N', nullptr);
+  EXPECT_EQ(editor.CaretMarks().BlockWord(), TCaretMarks::TWordFrame{});
+  editor.CaretMarks().WordTimer().Tick();
+  EXPECT_EQ(editor.CaretMarks().BlockWord(), (TCaretMarks::TWordFrame{1, 0, 5, false}));
+  EXPECT_EQ(editor.CaretMarks().BlockPartner(), (TCaretMarks::TWordFrame{3, 0, 3, false}));
+  editor.SetCaretPos({2, 3});  // a move looks at once
+  EXPECT_EQ(editor.CaretMarks().BlockPartner(), (TCaretMarks::TWordFrame{1, 0, 5, false}));
 }
 
 TEST_F(BlockMatchingTest, BracketsComeBeforeBlocks) {
