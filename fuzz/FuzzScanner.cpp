@@ -2,7 +2,10 @@
 // buffer of its own size), tokens that cover each line, each line scanned alone from its start
 // state giving the same tokens and end state (the state holds all a line needs, a q-string's
 // closer among it), and the states an editor stores, before and after an edit of its lines,
-// equal to a scan from the first line.
+// equal to a scan from the first line. The block scanner on the same lines: scans that start
+// at some lines from the state saved there report what one scan from the first line reports
+// from there on, and every word it reports lies inside its line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,7 @@
 
 #include "highlight/VelHighlighterSQL.h"
 #include "platform/headless/HeadlessWindowHost.h"
+#include "structure/BlockScanner.h"
 #include "text/CodePage.h"
 #include "view/LongLines.h"
 #include "view/VelEdit.h"
@@ -93,6 +97,110 @@ void CheckStoredStates(vel::TVelEdit& editor, vel::TSQLHighlighter& scanner,
   }
 }
 
+// What the block scanner reports, with the line being scanned; aborts on a word outside its
+// line.
+class BlockRecorder : public vel::TBlockSink {
+ public:
+  struct Event {
+    int scanLine;
+    int type;
+    vel::TBlockPair pair;
+    vel::TOutlineEntry entry;
+    bool operator==(const Event&) const = default;
+  };
+
+  explicit BlockRecorder(const std::vector<std::string_view>& lines) : lines_(lines) {}
+
+  void Pair(const vel::TBlockPair& pair) override {
+    CheckPair(pair, true);
+    events.push_back({scanLine, 0, pair, {}});
+  }
+  void Unclosed(const vel::TBlockPair& pair) override {
+    CheckPair(pair, false);
+    events.push_back({scanLine, 1, pair, {}});
+  }
+  void UnmatchedEnd(const vel::TBlockWord& word) override {
+    CheckWord(word);
+    events.push_back({scanLine, 2, {vel::TBlockKind::bkBegin, word, {}, {}}, {}});
+  }
+  void Header(const vel::TOutlineEntry& entry) override {
+    if (entry.Line < 0 || entry.Line > scanLine || entry.Depth < 0 || entry.Name.size() > 60)
+      std::abort();
+    events.push_back({scanLine, 3, {}, entry});
+  }
+
+  int scanLine = 0;
+  std::vector<Event> events;
+
+ private:
+  void CheckWord(const vel::TBlockWord& word) const {
+    if (word.Line < 0 || word.Line >= int(lines_.size()) || word.Line > scanLine ||
+        word.Start < 0 || word.Start >= word.End ||
+        std::size_t(word.End) > lines_[std::size_t(word.Line)].size())
+      std::abort();
+  }
+  static bool Before(const vel::TBlockWord& a, const vel::TBlockWord& b) {
+    return a.Line < b.Line || (a.Line == b.Line && a.End <= b.Start);
+  }
+  void CheckPair(const vel::TBlockPair& pair, bool closed) const {
+    CheckWord(pair.Open);
+    if (pair.Body.Line >= 0) {
+      CheckWord(pair.Body);
+      if (!Before(pair.Open, pair.Body)) std::abort();
+    }
+    if (closed != (pair.Close.Line >= 0)) std::abort();
+    if (closed) {
+      CheckWord(pair.Close);
+      if (!Before(pair.Open, pair.Close)) std::abort();
+      if (pair.Body.Line >= 0 && !Before(pair.Body, pair.Close)) std::abort();
+    }
+  }
+  const std::vector<std::string_view>& lines_;
+};
+
+// Scans lines [from, end) with the block scanner from `state` and `range`; records the states
+// and ranges at each line start when asked.
+void ScanBlocks(vel::TSQLHighlighter& highlighter, const std::vector<std::string_view>& lines,
+                int from, const vel::TBlockState& state, std::int32_t range,
+                BlockRecorder& recorder, std::vector<vel::TBlockState>* states,
+                std::vector<std::int32_t>* ranges) {
+  vel::TBlockScanner blocks;
+  blocks.Restore(state);
+  for (int i = from; i < int(lines.size()); ++i) {
+    if (states) states->push_back(blocks.State());
+    if (ranges) ranges->push_back(range);
+    recorder.scanLine = i;
+    highlighter.RestoreRange(range);
+    blocks.ScanLine(highlighter, lines[std::size_t(i)], i, recorder);
+    range = std::int32_t(highlighter.CurrentRange());
+  }
+  recorder.scanLine = int(lines.size());
+  blocks.Finish(recorder);
+}
+
+void CheckBlocks(vel::TSQLHighlighter& highlighter, const std::vector<std::string_view>& lines,
+                 const std::uint8_t* cuts, std::size_t cutCount) {
+  BlockRecorder whole(lines);
+  std::vector<vel::TBlockState> states;
+  std::vector<std::int32_t> ranges;
+  ScanBlocks(highlighter, lines, 0, {}, 0, whole, &states, &ranges);
+  for (std::size_t c = 0; c < cutCount; ++c) {
+    const int from = cuts[c] % int(lines.size());
+    BlockRecorder resumed(lines);
+    std::vector<vel::TBlockState> resumedStates;
+    ScanBlocks(highlighter, lines, from, states[std::size_t(from)], ranges[std::size_t(from)],
+               resumed, &resumedStates, nullptr);
+    std::vector<BlockRecorder::Event> expected;
+    for (const auto& event : whole.events)
+      if (event.scanLine >= from) expected.push_back(event);
+    if (resumed.events != expected ||
+        !std::equal(resumedStates.begin(), resumedStates.end(), states.begin() + from)) {
+      std::fprintf(stderr, "block scan from line %d differs from one scan\n", from);
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -148,6 +256,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view line : lines) editor.Lines().Add(line);
   editor.Lines().EndUpdate();
   CheckStoredStates(editor, scanner, alone, lines);
+  // Block scans restarted at lines a few of the bytes choose.
+  const std::uint8_t cuts[] = {data[1], std::uint8_t(data[2] ^ 0x5A), data[size - 1]};
+  CheckBlocks(alone, lines, cuts, std::size(cuts));
 
   // One edit of the lines; the states stored after it must still be a scan's.
   const int count = int(lines.size());

@@ -1,7 +1,9 @@
 #include "structure/BlockScanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -52,8 +54,17 @@ enum TBlockFlag : std::uint8_t {
 
 enum TContext : std::uint8_t { cxTop, cxDeclarations, cxCode, cxExpression };
 
+// How the scan loop may take the next token without the full reading.
+enum TFast : std::uint8_t {
+  fsNone,
+  fsStatement,  // inside a plain statement
+  fsStart,      // where a statement starts inside a block
+  fsParens,     // inside a header's parentheses
+};
+
 enum TCloser : std::uint8_t { ckBare, ckIf, ckLoop, ckCase };
 
+// The words up to wException are the only ones that count inside a plain statement.
 enum TWord : std::uint8_t {
   wNone, wBegin, wDeclare, wEnd, wIf, wLoop, wCase, wWhile, wFor, wThen, wElse, wException,
   wIs, wAs, wCreate, wProcedure, wFunction, wPackage, wType, wTrigger, wCursor, wBody, wSelf,
@@ -158,27 +169,69 @@ class TKeywordTable {
   };
 
   TKeywordTable() {
+    for (unsigned c = 0; c < 256; ++c)
+      letters_[c] = std::uint8_t((c | 0x20u) - 'a' < 26u ? (c | 0x20u) - 'a' : c == '_' ? 26 : 27);
     for (const TKeyword& keyword : kKeywords) {
       std::uint64_t lo = 0, hi = 0;
       Pack(keyword.Text, lo, hi);
       std::size_t i = Hash(lo, hi);
       while (slots_[i].Word != wNone) i = (i + 1) & (kSlots - 1);
       slots_[i] = {lo, hi, keyword.Word, keyword.Traits};
+      const std::string_view text = keyword.Text;
+      const std::size_t shape = text.size() * 32 + Letter(text.front());
+      shapes_[shape] |= 1u << Letter(text.back());
+      if (keyword.Word <= wException) blockShapes_[shape] |= 1u << Letter(text.back());
+      if (keyword.Word <= wException || (keyword.Word >= wCreate && keyword.Word <= wCursor) ||
+          keyword.Word == wBefore || keyword.Word == wAfter || keyword.Word == wInstead ||
+          (keyword.Traits & (trDeclPrefix | trSqlPlus | trSqlPlusTop)))
+        startShapes_[shape] |= 1u << Letter(text.back());
     }
   }
 
-  const TSlot* Find(std::string_view word) const {
+  // False when the word is surely none of those that matter where a statement starts inside
+  // a block: the block words, a unit's, cursor's or timing point's, CREATE, the prefixes of
+  // a type body's methods, and SQL*Plus commands.
+  bool MayBeStartWord(std::string_view word) const {
     const std::size_t n = word.size();
-    if (n < 2 || n > 15) return nullptr;
+    return n >= 2 && n <= 15 &&
+           (startShapes_[n * 32 + Letter(word.front())] >> Letter(word.back()) & 1u) != 0;
+  }
+
+  // False when the word is surely none of BEGIN ... EXCEPTION, the words that matter inside
+  // a statement.
+  bool MayBeBlockWord(std::string_view word) const {
+    const std::size_t n = word.size();
+    return n >= 2 && n <= 15 &&
+           (blockShapes_[n * 32 + Letter(word.front())] >> Letter(word.back()) & 1u) != 0;
+  }
+
+  // False when the word is surely no keyword: most words are none by their length and first
+  // and last letters alone.
+  bool MayBeKeyword(std::string_view word) const {
+    const std::size_t n = word.size();
+    return n >= 2 && n <= 15 &&
+           (shapes_[n * 32 + Letter(word.front())] >> Letter(word.back()) & 1u) != 0;
+  }
+
+  // The keyword `word` is, if any; `room` bytes from its start may be read (at least its
+  // size: the rest of its line).
+  const TSlot* Find(std::string_view word, std::size_t room) const {
+    const std::size_t n = word.size();
+    if (!MayBeKeyword(word)) return nullptr;
+    // Keywords are letters: clearing bit 5 of each byte folds a word's letters to upper case,
+    // and turns no other byte into a letter (nor into '_', which no keyword holds).
     std::uint64_t lo = 0, hi = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned c = static_cast<unsigned char>(word[i]);
-      if (c - 'a' < 26u)
-        c -= 32;
-      else if (c - 'A' >= 26u && c != '_')
-        return nullptr;
-      (i < 8 ? lo : hi) |= std::uint64_t(c) << (8 * (i & 7));
+    if (std::endian::native == std::endian::little && room >= 16) {
+      // Sixteen bytes of the line at once, those after the word cut off.
+      std::memcpy(&lo, word.data(), 8);
+      std::memcpy(&hi, word.data() + 8, 8);
+      if (n < 8) lo &= ~0ull >> (64 - 8 * n);
+      hi = n <= 8 ? 0 : n < 16 ? hi & ~0ull >> (128 - 8 * n) : hi;
+    } else {
+      Pack(word, lo, hi);
     }
+    lo &= 0xDFDFDFDFDFDFDFDFull;
+    hi &= 0xDFDFDFDFDFDFDFDFull;
     for (std::size_t i = Hash(lo, hi);; i = (i + 1) & (kSlots - 1)) {
       const TSlot& slot = slots_[i];
       if (slot.Word == wNone) return nullptr;
@@ -187,15 +240,23 @@ class TKeywordTable {
   }
 
  private:
-  static constexpr std::size_t kSlots = 512;
+  static constexpr std::size_t kSlots = 256;
+  // 0-25 for a letter of either case, 26 for '_', 27 (no keyword's) for anything else.
+  unsigned Letter(char c) const { return letters_[static_cast<unsigned char>(c)]; }
+  // Byte i at bits 8 * i of the two words, as a little-endian load puts it.
   static void Pack(std::string_view text, std::uint64_t& lo, std::uint64_t& hi) {
     for (std::size_t i = 0; i < text.size(); ++i)
       (i < 8 ? lo : hi) |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * (i & 7));
   }
   static std::size_t Hash(std::uint64_t lo, std::uint64_t hi) {
-    return std::size_t((lo * 0x9E3779B97F4A7C15ull ^ hi * 0xC2B2AE3D27D4EB4Full) >> 55);
+    return std::size_t((lo * 0x9E3779B97F4A7C15ull ^ hi * 0xC2B2AE3D27D4EB4Full) >> 56);
   }
   TSlot slots_[kSlots];
+  std::uint8_t letters_[256];
+  // [length * 32 + first letter]: a bit per last letter, for all keywords and the block words.
+  std::uint32_t shapes_[16 * 32] = {};
+  std::uint32_t blockShapes_[16 * 32] = {};
+  std::uint32_t startShapes_[16 * 32] = {};
 };
 
 const TKeywordTable& Keywords() {
@@ -285,6 +346,36 @@ TBlockWord TBlockScanner::WordOf(const TToken& token) const {
   return {line_, token.Start, token.End};
 }
 
+inline bool TBlockScanner::TopIsCaseExpression() const {
+  const TBlockState& s = state_;
+  return s.Deeper == 0 && !s.Blocks.empty() && s.Blocks.back().Kind == TBlockKind::bkCase &&
+         !(s.Blocks.back().Flags & bfCaseStatement);
+}
+
+// How the scan loop may take the next token: only when nothing is pending that a token
+// could settle.
+inline void TBlockScanner::Recheck() {
+  const TBlockState& s = state_;
+  fast_ = fsNone;
+  if (sqlPlus_ || haveSlash_ || haveCandidate_ || s.End.Active || s.NamePhase != npNone ||
+      (s.Flags & (sfUnitFresh | sfSkipTrigger | sfLabel | sfSelf)))
+    return;
+  switch (s.Mode) {
+    case mStatement:
+      fast_ = fsStatement;
+      return;
+    case mStart:
+      // Outside every block a statement's first word names it.
+      if (s.Deeper > 0 || (!s.Blocks.empty() && !TopIsCaseExpression())) fast_ = fsStart;
+      return;
+    case mHeader:
+      if (s.Phase == phRest && s.Parens > 0) fast_ = fsParens;
+      return;
+    default:
+      return;
+  }
+}
+
 void TBlockScanner::ScanLine(TVelCustomHighlighter& highlighter, std::string_view text, int line,
                              TBlockSink& sink) {
   const TKeywordTable& keywords = Keywords();
@@ -296,33 +387,98 @@ void TBlockScanner::ScanLine(TVelCustomHighlighter& highlighter, std::string_vie
   lastDash_ = false;
   haveSlash_ = false;
   haveCandidate_ = false;
+  Recheck();
   const int size = int(text.size());
+  // Kept small: most tokens change nothing or only a count, and are taken here. Inside a
+  // plain statement that is all but its block words, ';', '<<' and '>>' (most words, numbers,
+  // strings, comments, operators, and parentheses, which are counted); where a statement
+  // starts in a block, a word that starts nothing there; inside a header's parentheses, all
+  // but parentheses and ';'. A line's first '/' or '.' always goes the long way.
   for (highlighter.StartLine(text, line); !highlighter.AtLineEnd(); highlighter.NextToken()) {
     const auto kind = std::uint8_t(highlighter.TokenKind());
     if (kind == std::uint8_t(tokSpace)) continue;
-    if (kind == std::uint8_t(tokComment)) {
-      // A comment after a lone '/' makes it a division after all.
-      if (haveSlash_) {
-        haveSlash_ = false;
-        Dispatch(slash_);
+    const bool word = IsWordKind(kind);
+    const bool symbol = kind == std::uint8_t(tokSymbol);
+    if (fast_ != fsNone) {
+      if (!word && !symbol) {
+        // A string, number, bind variable or comment: where a statement starts, all but a
+        // comment start it.
+        if (fast_ == fsStart && kind != std::uint8_t(tokComment)) {
+          state_.Mode = mStatement;
+          fast_ = fsStatement;
+        }
+        lineStart_ = false;
+        continue;
+      } else {
+        const std::string_view t = highlighter.TokenText();
+        if (t.empty()) continue;
+        const char c = t.front();
+        switch (fast_) {
+          case fsStatement:
+            if (word) {
+              if (keywords.MayBeBlockWord(t)) break;
+            } else if (c == '(') {
+              if (state_.Parens < 255) ++state_.Parens;
+            } else if (c == ')') {
+              if (state_.Parens > 0) --state_.Parens;
+            } else if (c == ';' && !TopIsCaseExpression()) {
+              state_.Parens = 0;
+              state_.Mode = mStart;
+              Recheck();
+            } else if (c == ';' || ((c == '<' || c == '>') && t.size() == 2 && t[1] == c) ||
+                       (lineStart_ && (c == '/' || c == '.'))) {
+              break;
+            }
+            lineStart_ = false;
+            continue;
+          case fsStart:
+            if (!word || keywords.MayBeStartWord(t)) break;
+            state_.Mode = mStatement;
+            fast_ = fsStatement;
+            lineStart_ = false;
+            continue;
+          default:  // fsParens
+            if (symbol &&
+                (c == '(' || c == ')' || c == ';' || (lineStart_ && (c == '/' || c == '.'))))
+              break;
+            lineStart_ = false;
+            continue;
+        }
       }
-      lineStart_ = false;
-      continue;
     }
     TToken token;
     token.Kind = kind;
     token.Start = std::min(highlighter.TokenStart(), size);
     token.End = std::min(token.Start + int(highlighter.TokenText().size()), size);
-    if (IsWordKind(kind)) {
-      if (const auto* slot = keywords.Find(Text(token))) {
+    if (token.End <= token.Start) continue;  // an empty token says nothing
+    SlowToken(token);
+  }
+  if (haveCandidate_ || haveSlash_ || sqlPlus_ || state_.NamePhase == npInName ||
+      state_.Mode == mHeader)
+    EndLine();
+  sink_ = nullptr;
+}
+
+void TBlockScanner::SlowToken(TToken& token) {
+  if (token.Kind == std::uint8_t(tokComment)) {
+    // A comment after a lone '/' makes it a division after all.
+    if (haveSlash_) {
+      haveSlash_ = false;
+      Dispatch(slash_);
+    }
+    lineStart_ = false;
+    lastDash_ = false;  // a SQL*Plus command goes on only after a '-' that ends its line
+  } else {
+    if (IsWordKind(token.Kind)) {
+      const std::size_t room = text_.size() - std::size_t(token.Start);
+      if (const auto* slot = Keywords().Find(Text(token), room)) {
         token.Word = slot->Word;
         token.Traits = slot->Traits;
       }
     }
     Feed(token);
   }
-  EndLine();
-  sink_ = nullptr;
+  Recheck();
 }
 
 void TBlockScanner::Finish(TBlockSink& sink) {
@@ -383,7 +539,7 @@ void TBlockScanner::Dispatch(const TToken& token) {
     const std::uint16_t flags = s.Flags;
     s.Flags &= std::uint16_t(~(sfUnitFresh | sfSkipTrigger));
     if ((flags & sfUnitFresh) && (token.Word == wLanguage || token.Word == wExternal)) {
-      // A call specification: the unit has no body and no END.
+      // A unit that calls out to C or Java: it has no body and no END.
       DropTop();
       s.Mode = mStatement;
       return;
@@ -1026,7 +1182,7 @@ void TBlockScanner::RestToken(const TToken& token) {
     case wLanguage:
     case wExternal:
     case wUsing:
-      // A call specification or an aggregate: no body.
+      // One that calls out to C or Java, or an aggregate: no body.
       if (s.Head == hProcedure || s.Head == hFunction) {
         EndHeader();
         s.Mode = mStatement;
@@ -1100,11 +1256,11 @@ void TBlockScanner::OpenUnit(std::uint8_t blockFlags) {
   else if (flags & sfConfirmAll)
     CloseAll();
   if (flags & (sfConfirmDeclarations | sfConfirmAll)) ReportUnit();
-  const bool mayBeCallSpec = s.Head == hProcedure || s.Head == hFunction;
+  const bool mayCallOut = s.Head == hProcedure || s.Head == hFunction;
   Push(TBlockKind::bkUnit, s.HeadOpen, blockFlags, s.NameHash);
   EndHeader();
   s.Mode = mStart;
-  if (mayBeCallSpec) s.Flags |= sfUnitFresh;
+  if (mayCallOut) s.Flags |= sfUnitFresh;
 }
 
 void TBlockScanner::ReportUnit() {
@@ -1280,9 +1436,7 @@ void TBlockScanner::PopToDeclarations() {
 // No CASE expression holds a ';'.
 void TBlockScanner::PopCaseExpressions() {
   TBlockState& s = state_;
-  if (s.Deeper > 0) return;
-  while (!s.Blocks.empty() && s.Blocks.back().Kind == TBlockKind::bkCase &&
-         !(s.Blocks.back().Flags & bfCaseStatement)) {
+  while (TopIsCaseExpression()) {
     const TBlockPair pair = PairOf(s.Blocks.back());
     s.Blocks.pop_back();
     sink_->Unclosed(pair);

@@ -132,7 +132,6 @@ class TBlockScanner {
   // Blocks open now.
   int Depth() const { return int(state_.Blocks.size() + state_.Deeper); }
 
-
  private:
   // A token as the scanner reads it: its kind (SqlTokenKind), its keyword (0 for none) with
   // the keyword's traits, and its bytes.
@@ -149,6 +148,9 @@ class TBlockScanner {
   bool IsQuoted(const TToken& token) const;
   bool IsName(const TToken& token) const;
 
+  void Recheck();
+  bool TopIsCaseExpression() const;
+  void SlowToken(TToken& token);
   void Feed(const TToken& token);
   void Dispatch(const TToken& token);
   void StatementToken(const TToken& token);
@@ -201,6 +203,7 @@ class TBlockScanner {
   std::string_view text_;
   int line_ = 0;
   TBlockSink* sink_ = nullptr;
+  std::uint8_t fast_ = 0;  // how the scan loop may take the next token
   bool lineStart_ = true;  // no token but blanks read yet
   bool sqlPlus_ = false;   // the rest of the line is a SQL*Plus command
   bool lastDash_ = false;  // its last token so far is '-': the command goes on

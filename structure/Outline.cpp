@@ -26,9 +26,8 @@ struct TOutlineBuilder::TImpl {
     highlighter.SetSQLDialect(sqlOracle);
   }
 
-  // Scans one line; true when it was the last.
-  bool ScanNext() {
-    const int count = lines.Count();
+  // Scans one line of `count`; true when it was the last.
+  bool ScanNext(int count) {
     if (next >= count) return true;
     const std::string_view text = lines.Get(next);
     highlighter.RestoreRange(range);
@@ -56,8 +55,9 @@ TOutlineBuilder::TOutlineBuilder(const TStrings& lines) : impl_(std::make_unique
 TOutlineBuilder::~TOutlineBuilder() = default;
 
 bool TOutlineBuilder::Step(int maxLines) {
+  const int count = impl_->lines.Count();
   for (int i = 0; i < maxLines; ++i)
-    if (impl_->ScanNext()) return true;
+    if (impl_->ScanNext(count)) return true;
   return Done();
 }
 
@@ -66,10 +66,11 @@ bool TOutlineBuilder::StepUntil(std::chrono::steady_clock::time_point deadline) 
   // microseconds of work on any text.
   constexpr int kLines = 64;
   constexpr std::size_t kBytes = 64 * 1024;
+  const int count = impl_->lines.Count();
   while (!Done()) {
     impl_->bytesSinceClock = 0;
     for (int i = 0; i < kLines && impl_->bytesSinceClock < kBytes; ++i)
-      if (impl_->ScanNext()) return true;
+      if (impl_->ScanNext(count)) return true;
     if (std::chrono::steady_clock::now() >= deadline) break;
   }
   return Done();

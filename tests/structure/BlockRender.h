@@ -43,9 +43,7 @@ class TRecordingSink : public TBlockSink {
 
   void Pair(const TBlockPair& pair) override { Add(Render(pair), pair.Open); }
   void Unclosed(const TBlockPair& pair) override { Add(Render(pair), pair.Open); }
-  void UnmatchedEnd(const TBlockWord& word) override {
-    Add("end " + Span(word), word);
-  }
+  void UnmatchedEnd(const TBlockWord& word) override { Add("end " + Span(word), word); }
   void Header(const TOutlineEntry& entry) override {
     headers.push_back(entry);
     headerLines.push_back(scanLine);

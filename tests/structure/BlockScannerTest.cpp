@@ -47,7 +47,8 @@ const BlockCase kCases[] = {
      "  END CASE;\n"
      "END;",
      "begin 0:0-5:0..3; case 1:2-4:2..10; casex 2:21-2:40..43"},
-    {"end_if_next_to_end", "BEGIN IF a THEN BEGIN b; END; END IF; END;", "begin 0:0-0:38..41; if 0:6-0:30..36; begin 0:16-0:25..28"},
+    {"end_if_next_to_end", "BEGIN IF a THEN BEGIN b; END; END IF; END;",
+     "begin 0:0-0:38..41; if 0:6-0:30..36; begin 0:16-0:25..28"},
     {"end_if_never_closes_begin", "BEGIN\n  x;\nEND IF;\nEND;", "begin 0:0-3:0..3; end 2:0..6"},
     {"end_name_closes_what_is_inside",
      "PROCEDURE p IS\n"
@@ -56,9 +57,9 @@ const BlockCase kCases[] = {
      "    b;\n"
      "END p;",
      "unit 0:0(1:0)-4:0..5; if 2:2-?"},
-    {"closer_over_two_lines", "BEGIN\n  IF a THEN b; END\n  IF;\nEND;", "begin 0:0-3:0..3; if 1:2-1:15..18"},
-    {"editionable",
-     "CREATE OR REPLACE EDITIONABLE PROCEDURE p AS\nBEGIN\n  NULL;\nEND;\n/",
+    {"closer_over_two_lines", "BEGIN\n  IF a THEN b; END\n  IF;\nEND;",
+     "begin 0:0-3:0..3; if 1:2-1:15..18"},
+    {"editionable", "CREATE OR REPLACE EDITIONABLE PROCEDURE p AS\nBEGIN\n  NULL;\nEND;\n/",
      "unit 0:0(1:0)-3:0..3"},
     {"forward_declaration",
      "DECLARE\n"
@@ -112,7 +113,7 @@ const BlockCase kCases[] = {
      "END;\n"
      "/",
      "unit 0:0(1:0)-?; loop 2:2-?; unit 4:0(5:0)-7:0..3"},
-    {"package_spec_and_body",
+    {"package_and_body",
      "CREATE OR REPLACE PACKAGE \"HR\".\"Emp Pkg\" AUTHID DEFINER AS\n"
      "  PROCEDURE p;\n"
      "  CURSOR c RETURN emp%ROWTYPE;\n"
@@ -175,7 +176,7 @@ const BlockCase kCases[] = {
      "  MEMBER FUNCTION get RETURN NUMBER IS BEGIN RETURN 1; END get;\n"
      "END;",
      "unit 0:0-4:0..3; unit 1:14(2:2)-2:16..19; unit 3:9(3:39)-3:55..62"},
-    {"type_spec_and_call_specs",
+    {"object_type_and_external_routines",
      "CREATE TYPE t AS OBJECT (a NUMBER, MEMBER FUNCTION get RETURN NUMBER);\n"
      "/\n"
      "CREATE OR REPLACE FUNCTION f RETURN NUMBER AS LANGUAGE C NAME \"f\" LIBRARY lib;\n"
@@ -206,10 +207,14 @@ const BlockCase kCases[] = {
      "  BEGIN\n"
      "BEGIN NULL;\n"
      "/ -- a division after all\n"
-     "END;",
-     "begin 2:0-4:0..3"},
-    {"unmatched_end", "END;\nBEGIN NULL; END; END LOOP;", "end 0:0..3; begin 1:0-1:12..15; end 1:17..25"},
-    {"labelled_block", "<<main>> BEGIN <<inner>> BEGIN NULL; END inner; END main;", "begin 0:9-0:48..56; begin 0:25-0:37..46"},
+     "END;\n"
+     "PROMPT a - -- the comment ends it\n"
+     "BEGIN NULL; END;",
+     "begin 2:0-4:0..3; begin 6:0-6:12..15"},
+    {"unmatched_end", "END;\nBEGIN NULL; END; END LOOP;",
+     "end 0:0..3; begin 1:0-1:12..15; end 1:17..25"},
+    {"labelled_block", "<<main>> BEGIN <<inner>> BEGIN NULL; END inner; END main;",
+     "begin 0:9-0:48..56; begin 0:25-0:37..46"},
     {"java_source",
      "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hello\" AS\n"
      "public class Hello { void x() { switch (1) { case 1: break; } } }\n"
@@ -246,9 +251,9 @@ TEST(BlockScannerTest, RestoredStateScansLikeOneScan) {
     std::vector<TRangeState> ranges;
     ScanLines(lines, whole, &states, &ranges);
     for (int cut = 0; cut < int(lines.size()); ++cut) {
-      TRecordingSink part;
-      std::vector<TBlockState> partStates;
-      ScanLines(lines, part, &partStates, nullptr, cut, &states[std::size_t(cut)],
+      TRecordingSink resumed;
+      std::vector<TBlockState> resumedStates;
+      ScanLines(lines, resumed, &resumedStates, nullptr, cut, &states[std::size_t(cut)],
                 ranges[std::size_t(cut)]);
       std::vector<TRecordingSink::TEvent> events;
       for (const auto& event : whole.events)
@@ -256,10 +261,11 @@ TEST(BlockScannerTest, RestoredStateScansLikeOneScan) {
       std::vector<TOutlineEntry> headers;
       for (std::size_t i = 0; i < whole.headers.size(); ++i)
         if (whole.headerLines[i] >= cut) headers.push_back(whole.headers[i]);
-      ASSERT_EQ(part.events, events) << "from line " << cut << " of\n" << text;
-      ASSERT_EQ(part.headers, headers) << "from line " << cut << " of\n" << text;
-      ASSERT_TRUE(std::equal(partStates.begin(), partStates.end(), states.begin() + cut))
-          << "from line " << cut << " of\n" << text;
+      ASSERT_EQ(resumed.events, events) << "from line " << cut << " of\n" << text;
+      ASSERT_EQ(resumed.headers, headers) << "from line " << cut << " of\n" << text;
+      ASSERT_TRUE(std::equal(resumedStates.begin(), resumedStates.end(), states.begin() + cut))
+          << "from line " << cut << " of\n"
+          << text;
     }
   }
 }

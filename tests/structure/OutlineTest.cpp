@@ -12,13 +12,13 @@ namespace vel {
 namespace {
 
 std::string Render(const std::vector<TOutlineEntry>& entries) {
-  static const char* const kKinds[] = {"package", "package body", "type",    "type body",
-                                       "procedure", "function",   "trigger", "cursor",
-                                       "statement"};
+  static const char* const kKinds[] = {"package",   "package body", "type",
+                                       "type body", "procedure",    "function",
+                                       "trigger",   "cursor",       "statement"};
   std::string out;
   for (const TOutlineEntry& e : entries)
-    out += std::to_string(e.Line) + " " + std::string(e.Depth, '.') + kKinds[int(e.Kind)] +
-           " " + e.Name + "\n";
+    out += std::to_string(e.Line) + " " + std::string(e.Depth, '.') + kKinds[int(e.Kind)] + " " +
+           e.Name + "\n";
   return out;
 }
 
@@ -127,9 +127,9 @@ struct FilterCase {
 
 TEST(OutlineTest, FilterRanksMatches) {
   const std::vector<const char*> names = {
-      "temp_rows",     "CREATE TABLE hr.emp", "hr.emp_pkg",       "employee_count",
-      "get_emp",       "EMP",                 "process_payments", "p_e_m_x",
-      "SELECT",        "\"HR\".\"Emp Pkg\"",  "emp",
+      "temp_rows", "CREATE TABLE hr.emp", "hr.emp_pkg", "employee_count", "get_emp",
+      "EMP",       "process_payments",    "p_e_m_x",    "SELECT",         "\"HR\".\"Emp Pkg\"",
+      "emp",
   };
   std::vector<TOutlineEntry> entries;
   for (const char* name : names) entries.push_back({TOutlineKind::okProcedure, name, 0, 0});
