@@ -93,33 +93,43 @@ std::string TCaretMarks::IdentifierAtCaret() {
   TVelCustomHighlighter* highlighter = editor_.Highlighter();
   if (!highlighter || !highlighter->Enabled()) return {};
   const TextPoint caret = editor_.CaretPos();
+  // Only a word of a name's length is looked up: the scan of a 10 MB word would cost every
+  // keystroke at the end of it.
+  int wordStart, wordEnd;
+  if (!WordAround(caret, wordStart, wordEnd)) return {};
   TVelHighlighterAttributes* identifiers = highlighter->StandardAttribute(saIdentifier);
   for (const int column : {caret.Char, caret.Char - 1}) {
     std::string token;
-    int kind = 0, start = 0;
+    int kind = 0, tokenStart = 0;
     TVelHighlighterAttributes* attribute = nullptr;
-    if (column >= 1 && editor_.TokenAt({column, caret.Line}, token, kind, start, attribute) &&
+    if (column >= 1 && editor_.TokenAt({column, caret.Line}, token, kind, tokenStart, attribute) &&
         attribute == identifiers && !token.empty() && !highlighter->IsKeyword(token))
       return token;
   }
   return {};
 }
 
-bool TCaretMarks::NearBlockKeyword() {
-  const TextPoint caret = editor_.CaretPos();
+bool TCaretMarks::WordAround(TextPoint caret, int& start, int& end) const {
   if (caret.Line < 1 || caret.Line > editor_.Lines().Count()) return false;
   const std::string_view text = editor_.Lines().Get(caret.Line - 1);
-  int start = std::min(caret.Char - 1, int(text.size()));
+  start = std::min(caret.Char - 1, int(text.size()));
   if (start < 0) return false;
   // Names are at most 128 bytes: a longer run of word bytes (a 10 MB line of them) is no
-  // keyword, and is not walked.
+  // name, and is not walked.
   constexpr int kLongestWord = 130;
-  int end = start;
+  end = start;
   while (start > 0 && IsWordByte(text[std::size_t(start - 1)]) && end - start <= kLongestWord)
     --start;
   while (end < int(text.size()) && IsWordByte(text[std::size_t(end)]) && end - start <= kLongestWord)
     ++end;
-  if (start == end || end - start > kLongestWord) return false;
+  return start < end && end - start <= kLongestWord;
+}
+
+bool TCaretMarks::NearBlockKeyword() {
+  const TextPoint caret = editor_.CaretPos();
+  int start, end;
+  if (!WordAround(caret, start, end)) return false;
+  const std::string_view text = editor_.Lines().Get(caret.Line - 1);
   if (IsBlockWord(text.substr(std::size_t(start), std::size_t(end - start)))) return true;
   // The name of an "END name", on the same line.
   int before = start;

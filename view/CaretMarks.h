@@ -65,6 +65,9 @@ class TCaretMarks {
   // Whether the word at the caret may be a block's keyword (or the name after an END), so
   // that the structure is looked at only there.
   bool NearBlockKeyword();
+  // The run of word bytes at or just before the caret, bytes [start, end) of its line; false
+  // when there is none or it is longer than a name can be.
+  bool WordAround(TextPoint caret, int& start, int& end) const;
   void RefreshBlock();
   void ClearBlock();
   void ClearWord();
