@@ -121,7 +121,7 @@ class BlockRecorder : public vel::TBlockSink {
   }
   void UnmatchedEnd(const vel::TBlockWord& word) override {
     CheckWord(word);
-    events.push_back({scanLine, 2, {vel::TBlockKind::bkBegin, word, {}, {}}, {}});
+    events.push_back({scanLine, 2, {vel::TBlockKind::bkBegin, word, {}, {}, {}}, {}});
   }
   void Header(const vel::TOutlineEntry& entry) override {
     if (entry.Line < 0 || entry.Line > scanLine || entry.Depth < 0 || entry.Name.size() > 60)

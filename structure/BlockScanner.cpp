@@ -1177,6 +1177,8 @@ void TBlockScanner::RestToken(const TToken& token) {
           return;
         default:
           OpenUnit(0);
+          if (state_.Deeper == 0 && !state_.Blocks.empty())
+            state_.Blocks.back().Is = WordOf(token);
           return;
       }
     case wLanguage:
@@ -1402,6 +1404,7 @@ TBlockPair TBlockScanner::PairOf(const TOpenBlock& block) const {
                   : block.Kind;
   pair.Open = block.Open;
   pair.Body = block.Body;
+  pair.Is = block.Is;
   return pair;
 }
 

@@ -36,6 +36,7 @@ struct TBlockPair {
   TBlockWord Open;
   TBlockWord Body;   // Line -1 unless a unit or DECLARE block has its BEGIN: that BEGIN
   TBlockWord Close;  // Line -1 when the block was never closed
+  TBlockWord Is;     // Line -1 unless a unit opened at an IS or AS: that word
   friend bool operator==(const TBlockPair&, const TBlockPair&) = default;
 };
 
@@ -59,6 +60,7 @@ struct TOpenBlock {
   std::uint32_t NameHash = 0;  // of a unit's name, for an END that names it
   TBlockWord Open;
   TBlockWord Body;
+  TBlockWord Is;
   friend bool operator==(const TOpenBlock&, const TOpenBlock&) = default;
 };
 

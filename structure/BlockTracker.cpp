@@ -11,6 +11,19 @@ bool Covers(const TBlockWord& word, int line, int byte) {
   return word.Line == line && word.Start <= byte && byte < word.End;
 }
 
+// An opener of a block: its first word, its IS or AS, or its BEGIN; the one at the point.
+template <class T>
+const TBlockWord* OpenerAt(const T& block, int line, int byte) {
+  for (const TBlockWord* word : {&block.Open, &block.Is, &block.Body})
+    if (Covers(*word, line, byte)) return word;
+  return nullptr;
+}
+
+template <class T>
+bool IsOpenerOf(const T& block, const TBlockWord& word) {
+  return word.Line >= 0 && (block.Open == word || block.Is == word || block.Body == word);
+}
+
 // Collects what a scan reports about one point.
 class TMatchSink : public TBlockSink {
  public:
@@ -18,7 +31,7 @@ class TMatchSink : public TBlockSink {
 
   void Pair(const TBlockPair& pair) override {
     if (waiting_) {
-      if (pair.Open == match.At || pair.Body == match.At) {
+      if (IsOpenerOf(pair, match.At)) {
         match.Partner = pair.Close;
         match.Body = pair.Body;
         waiting_ = false;
@@ -29,18 +42,17 @@ class TMatchSink : public TBlockSink {
     if (Covers(pair.Close, line_, byte_)) {
       match = {true, false, pair.Close, pair.Open, pair.Body};
       done = true;
-    } else if (Covers(pair.Open, line_, byte_) || Covers(pair.Body, line_, byte_)) {
-      match = {true, false, Covers(pair.Open, line_, byte_) ? pair.Open : pair.Body, pair.Close,
-               pair.Body};
+    } else if (const TBlockWord* opener = OpenerAt(pair, line_, byte_)) {
+      match = {true, false, *opener, pair.Close, pair.Body};
       done = true;
     }
   }
   void Unclosed(const TBlockPair& pair) override {
-    if ((waiting_ && (pair.Open == match.At || pair.Body == match.At)) ||
-        (!waiting_ && (Covers(pair.Open, line_, byte_) || Covers(pair.Body, line_, byte_)))) {
+    const TBlockWord* opener = waiting_ ? nullptr : OpenerAt(pair, line_, byte_);
+    if ((waiting_ && IsOpenerOf(pair, match.At)) || opener) {
       match.Found = true;
       match.Unmatched = true;
-      if (!waiting_) match.At = Covers(pair.Open, line_, byte_) ? pair.Open : pair.Body;
+      if (opener) match.At = *opener;
       waiting_ = false;
       done = true;
     }
@@ -55,9 +67,8 @@ class TMatchSink : public TBlockSink {
   // After the point's line: an opener there whose block is still open waits for its close.
   void WaitFor(const TBlockState& state) {
     for (const TOpenBlock& block : state.Blocks) {
-      if (Covers(block.Open, line_, byte_) || Covers(block.Body, line_, byte_)) {
-        match = {true, false, Covers(block.Open, line_, byte_) ? block.Open : block.Body, {},
-                 block.Body};
+      if (const TBlockWord* opener = OpenerAt(block, line_, byte_)) {
+        match = {true, false, *opener, {}, block.Body};
         waiting_ = true;
         return;
       }

@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         JumpCase{"ForLoopToEndLoop", {7, 6}, {7, 8}, "6:6-9 8:6-14"},
         JumpCase{"CaseExpressionEnd", {50, 3}, {17, 3}, "3:49-52 3:16-20"},
         JumpCase{"CreateToThePackagesEnd", {1, 1}, {1, 11}, "1:0-6 11:0-11"},
+        JumpCase{"TheUnitsIsToItsEnd", {33, 2}, {3, 10}, "2:31-33 10:2-11"},
+        JumpCase{"ThePackagesAsToItsEnd", {40, 1}, {1, 11}, "1:39-41 11:0-11"},
         JumpCase{"NoneInAComment", {22, 7}, {0, 0}, ""},
         JumpCase{"NoneOnOtherWords", {8, 3}, {0, 0}, ""}),
     [](const testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
@@ -109,6 +111,15 @@ TEST_F(BlockMatchingTest, WhileTypingThePartnerIsLookedForAfterARest) {
   EXPECT_EQ(editor.CaretMarks().BlockPartner(), (TCaretMarks::TWordFrame{3, 0, 3, false}));
   editor.SetCaretPos({2, 3});  // a move looks at once
   EXPECT_EQ(editor.CaretMarks().BlockPartner(), (TCaretMarks::TWordFrame{1, 0, 5, false}));
+}
+
+TEST_F(BlockMatchingTest, AnIsThatOpensNoUnitIsNoKeyword) {
+  Load({"DECLARE", "  TYPE t IS TABLE OF NUMBER;", "BEGIN", "  IF x IS NULL THEN NULL; END IF;",
+        "END;"});
+  for (const TextPoint at : {TextPoint{10, 2}, TextPoint{9, 4}}) {
+    editor.SetCaretPos(at);
+    EXPECT_EQ(editor.CaretMarks().BlockWord(), TCaretMarks::TWordFrame{}) << at.Line;
+  }
 }
 
 TEST_F(BlockMatchingTest, BracketsComeBeforeBlocks) {
