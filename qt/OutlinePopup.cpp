@@ -144,9 +144,7 @@ void TOutlinePopup::Slice() {
   if (done || (builder_->Entries().size() != listed_ && now - lastFill_ >= kFillEvery)) Refill();
   if (done) {
     slices_->stop();
-    const int count = int(builder_->Entries().size());
-    state_->setText(count == 0 ? QStringLiteral("No procedures or statements")
-                               : QStringLiteral("%1 entries").arg(count));
+    ShowCount();
   } else {
     const int lines = std::max(editor_.Lines().Count(), 1);
     state_->setText(QStringLiteral("Listing\u2026 %1%")
@@ -173,12 +171,21 @@ void TOutlinePopup::Refill() {
     row = 0;  // the letters typed choose the best entry
   }
   shownQuery_ = query;
+  if (builder_->Done()) ShowCount();
   {
     QSignalBlocker quiet(list_->selectionModel());
     model_->Reset(&entries, &rows_);
     SetCurrentRow(row);
   }
   ShowChosen();
+}
+
+void TOutlinePopup::ShowCount() {
+  const int count = int(builder_->Entries().size());
+  const int shown = int(rows_.size());
+  state_->setText(count == 0      ? QStringLiteral("No procedures or statements")
+                  : shown < count ? QStringLiteral("%1 of %2 entries").arg(shown).arg(count)
+                                  : QStringLiteral("%1 entries").arg(count));
 }
 
 int TOutlinePopup::CurrentRow() const {

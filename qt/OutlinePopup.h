@@ -53,6 +53,8 @@ class TOutlinePopup final : public QFrame {
   void Refill();
   void ShowChosen();
   void Accept();
+  // How many entries the list shows of how many there are.
+  void ShowCount();
   int CurrentRow() const;
   void SetCurrentRow(int row);
 

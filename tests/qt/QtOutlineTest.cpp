@@ -81,6 +81,7 @@ TEST_F(QtOutlineTest, LettersInOrderFilterAndEnterGoesThere) {
   Type("rsal");
   ASSERT_EQ(Rows().size(), 1);
   EXPECT_EQ(Rows()[0], "  raise_salary   procedure, line 4");
+  EXPECT_EQ(outline().StateText(), "1 of 6 entries");
   EXPECT_EQ(editor().CaretPos().Line, 4) << "the text follows the chosen entry";
   Press(outline().FilterField(), Qt::Key_Return, Qt::NoModifier, "\r");
   EXPECT_FALSE(outline().isVisible());
